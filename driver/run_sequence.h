@@ -4,7 +4,10 @@
 // opened; -5 header cut short, wrong file size, wrong sample rate or short read; -6 station not
 // in the recording).
 
-inline constexpr const char* kProgramName = "Korvane_c";
+#include "catalogue/creator_name.h"
+
+// The program names itself as it stamps its catalogue rows.
+inline constexpr const char* kProgramName = kCreatorName;
 inline constexpr const char* kProgramVersion = "v1.1";
 
 int RunConversion(int argc, char** argv);

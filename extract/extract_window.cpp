@@ -25,20 +25,21 @@ constexpr double kQueryMarginSeconds = 1;
 
 // A row's values checked for reading, or the reason they cannot be.
 struct RowShape {
-    double tbegin = 0, sps = 0;
-    int64_t claimed = 0;  // samples the row claims
+    double second = 0, fraction = 0, sps = 0;  // TBEGIN split, and SPS
+    int64_t claimed = 0;                       // samples the row claims
     int64_t dataOffset = 0;
 };
 
 const char* CheckRow(const WindowRow& row, RowShape* shape) {
-    if (!row.tbegin || !row.sps || !SampleClock::Valid(*row.tbegin, *row.sps))
+    if (!row.tbeginSecond || !row.tbeginFraction || !row.sps ||
+        !SampleClock::Valid(*row.tbeginSecond, *row.tbeginFraction, *row.sps))
         return "its catalogue row gives no valid start time and sample rate";
     if (!row.tqty || ClaimedSampleCount(*row.tqty, *row.sps) < 0)
         return "its catalogue row gives no valid duration";
     if (!row.foff || !(*row.foff >= 0 && *row.foff <= 0x1p40) || std::floor(*row.foff) != *row.foff)
         return "its catalogue row gives no valid data offset";
-    *shape = {*row.tbegin, *row.sps, ClaimedSampleCount(*row.tqty, *row.sps),
-              static_cast<int64_t>(*row.foff)};
+    *shape = {*row.tbeginSecond, *row.tbeginFraction, *row.sps,
+              ClaimedSampleCount(*row.tqty, *row.sps), static_cast<int64_t>(*row.foff)};
     return nullptr;
 }
 
@@ -64,7 +65,7 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
             ++summary.unreadable;
             continue;
         }
-        const SampleClock clock(shape.tbegin, shape.sps);
+        const SampleClock clock(shape.second, shape.fraction, shape.sps);
         const int64_t from = std::max(request.startUs, traces.EarliestKept(clock));
         const int64_t first = clock.FirstAtOrAfter(from, shape.claimed);
         int64_t end = clock.FirstAtOrAfter(request.endUs, shape.claimed);

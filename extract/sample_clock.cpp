@@ -10,23 +10,23 @@ constexpr double kFarOffsetUs = 4e18;
 
 }  // namespace
 
-bool SampleClock::Valid(double tbegin, double sps) {
-    return std::isfinite(tbegin) && std::fabs(tbegin) <= kLatestStart && std::isfinite(sps) &&
-           sps > 0;
+bool SampleClock::Valid(double second, double fraction, double sps) {
+    return std::fabs(second) <= kLatestStart && std::floor(second) == second &&
+           std::fabs(fraction) < 1 && std::isfinite(sps) && sps > 0;
 }
 
-SampleClock::SampleClock(double tbegin, double sps) : sps_(sps) {
-    const double whole = std::floor(tbegin);
-    wholeSecondsUs_ = static_cast<int64_t>(whole) * 1'000'000;
-    fraction_ = tbegin - whole;  // exact to far below a microsecond
-}
+SampleClock::SampleClock(double second, double fraction, double sps)
+    : sps_(sps), secondUs_(static_cast<int64_t>(second) * 1'000'000), fraction_(fraction) {}
+
+SampleClock::SampleClock(double tbegin, double sps)
+    : SampleClock(std::round(tbegin), tbegin - std::round(tbegin), sps) {}
 
 int64_t SampleClock::TimeOf(int64_t i) const {
-    // The whole seconds are kept apart, so that the fraction and the offset are summed with
-    // the precision of a small number: TBEGIN + i / SPS exact to far below a microsecond.
+    // The whole second is kept apart, so that the fraction and the offset are summed with the
+    // precision of small numbers: TBEGIN + i / SPS exact to far below a microsecond.
     const double offsetUs = (fraction_ + static_cast<double>(i) / sps_) * 1e6;
-    if (!(offsetUs < kFarOffsetUs)) return wholeSecondsUs_ + static_cast<int64_t>(kFarOffsetUs);
-    return wholeSecondsUs_ + std::llround(offsetUs);
+    if (!(offsetUs < kFarOffsetUs)) return secondUs_ + static_cast<int64_t>(kFarOffsetUs);
+    return secondUs_ + std::llround(offsetUs);
 }
 
 int64_t SampleClock::FirstAtOrAfter(int64_t us, int64_t count) const {

@@ -10,11 +10,13 @@ class SampleClock {
     // their times would not fit the microsecond count.
     static constexpr double kLatestStart = 1e12;
 
-    // True when a row's TBEGIN and SPS give times: TBEGIN finite and within kLatestStart of
-    // 1970, SPS finite and above 0.
-    static bool Valid(double tbegin, double sps);
+    // True when TBEGIN, given as a whole second and the rest, and SPS give times: the second
+    // whole and within kLatestStart of 1970, the rest within (-1, 1), SPS finite and above 0.
+    static bool Valid(double second, double fraction, double sps);
 
-    // `tbegin` and `sps` must be Valid.
+    // TBEGIN = second + fraction; the three must be Valid.
+    SampleClock(double second, double fraction, double sps);
+    // TBEGIN as one number (Valid once split into its whole second and the rest).
     SampleClock(double tbegin, double sps);
 
     double Rate() const { return sps_; }
@@ -30,6 +32,6 @@ class SampleClock {
 
   private:
     double sps_;
-    int64_t wholeSecondsUs_;  // TBEGIN's whole seconds (rounded down), in microseconds
-    double fraction_;         // the rest of TBEGIN, in [0, 1)
+    int64_t secondUs_;  // TBEGIN's whole second, in microseconds
+    double fraction_;   // the rest of TBEGIN, in seconds
 };

@@ -38,9 +38,10 @@ bool WindowRows::Next(WindowRow* row) {
     bool isNull = false;
     if (!platform::Succeeded(platform::GetTextData(statement, 1, &row->cpath, &isNull)))
         ThrowStatementFailure(statement);
-    row->tbegin = NumberColumn(statement, 2);
-    row->tqty = NumberColumn(statement, 3);
-    row->sps = NumberColumn(statement, 4);
-    row->foff = NumberColumn(statement, 5);
+    row->tbeginSecond = NumberColumn(statement, 2);
+    row->tbeginFraction = NumberColumn(statement, 3);
+    row->tqty = NumberColumn(statement, 4);
+    row->sps = NumberColumn(statement, 5);
+    row->foff = NumberColumn(statement, 6);
     return true;
 }

@@ -13,15 +13,20 @@
 // [?, ?), earliest first. Parameters: CREATER, STA, CH, the window's start and its end, in
 // seconds since 1970. Served by the index filelist_channel_end: equality on its first three
 // columns and a range on its expression TBEGIN + TQTY.
+//
+// TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
+// through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
+// while a whole second and a fraction of at most a half each pass whole.
 inline constexpr const char* kWindowRowsQuery =
-    "SELECT CPATH, TBEGIN, TQTY, SPS, FOFF FROM FILELIST "
+    "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
     "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
     "ORDER BY TBEGIN, CPATH";
 
 // One row as the query gives it; a column that is NULL has no value.
 struct WindowRow {
     std::string cpath;  // segment path below the data root, "\"-separated (NULL reads as "")
-    std::optional<double> tbegin;  // seconds since 1970 of the first sample
+    std::optional<double> tbeginSecond;    // TBEGIN rounded to whole seconds since 1970
+    std::optional<double> tbeginFraction;  // TBEGIN less that second, -0.5 to 0.5
     std::optional<double> tqty;    // seconds the row claims
     std::optional<double> sps;     // samples per second
     std::optional<double> foff;    // byte offset of the first sample in the file

@@ -1,7 +1,9 @@
 #pragma once
-// The disk space a catalogue row stands for.
+// The disk space a catalogue row stands for, as the catalogue's own sum counts it.
 
 #include <cstdint>
+
+#include "segment/segment_layout.h"
 
 // A byte count computed in floating point as a whole number of bytes: truncated toward zero;
 // a negative or undefined count is 0, one beyond the range the largest count.
@@ -11,7 +13,13 @@ inline uint64_t ByteCountFromDouble(double bytes) {
     return static_cast<uint64_t>(bytes);
 }
 
-// Four bytes per float sample plus the 512-byte segment header.
+// What one row adds to its station's total: SPS*TQTY*4+512, the expression of the station sum
+// (kSelectStationSum), in the same order and in floating point, the samples it claims unrounded.
+inline double RowStoredBytes(double sps, double tqty) {
+    return sps * tqty * kSegmentSampleBytes + kSegmentDataOffset;
+}
+
+// The same as a whole number of bytes.
 inline uint64_t RowStoredSize(double sps, double tqty) {
-    return ByteCountFromDouble(tqty * sps * 4 + 512);
+    return ByteCountFromDouble(RowStoredBytes(sps, tqty));
 }

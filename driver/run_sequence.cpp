@@ -8,13 +8,13 @@
 #include <string>
 
 #include "archive/archive_writer.h"
+#include "driver/archive_conversion.h"
 #include "driver/configuration.h"
 #include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "recorder/header_reader.h"
-#include "recorder/header_text.h"
-#include "recorder/sample_conversion.h"
+#include "recorder/recorder_code_page.h"
 
 namespace {
 

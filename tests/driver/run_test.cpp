@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/driver/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "archive/segment_path.h"
 #include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
+#include "segment/segment_path.h"
 
 namespace {
 

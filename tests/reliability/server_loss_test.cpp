@@ -198,6 +198,7 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
                                             .datatype = 3,
                                             .ch = "BHE",
                                             .creater = "Korvane_c",
+                                            .lddate = "",
                                             .tbegin = 1044057600.0 - 10,
                                             .tqty = 10,
                                             .foff = 512};

@@ -6,9 +6,23 @@
 #include <cctype>
 #include <string>
 
+#include "extract/window_query.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
+
+// `sql` with its "?" markers replaced by `values` in order, for EXPLAIN, which takes no
+// parameters here.
+std::string WithLiterals(std::string sql, const std::vector<std::string>& values) {
+    size_t at = 0;
+    for (const std::string& value : values) {
+        at = sql.find('?', at);
+        sql.replace(at, 1, value);
+        at += value.size();
+    }
+    EXPECT_EQ(sql.find('?'), std::string::npos) << "a marker without a value";
+    return sql;
+}
 
 class SchemaTest : public testsupport::CatalogueTest {
   protected:
@@ -30,6 +44,9 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
         // An empty table is cheapest to scan; forbid that to see whether an index can serve.
         Catalogue().Execute("SET enable_seqscan = off");
     }
+    const std::string windowRows =
+        WithLiterals(kWindowRowsQuery, {"'Korvane_c'", "'ABC'", "'BHZ'", "1044083699.0",
+                                        "1044087301.0"});
     struct Case {
         const char* sql;
         const char* index;
@@ -52,6 +69,8 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
          "filelist_path"},
         {"UPDATE FILELIST SET TQTY=1 WHERE CPATH='ABC\\07\\x.ABC'", "filelist_path"},
         {"delete from FILELIST where cpath='ABC\\07\\x.ABC'", "filelist_path"},
+        // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
+        {windowRows.c_str(), "filelist_station_begin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -7,7 +7,7 @@ CommandLine::CommandLine()
     : program_("Reads the archive that korvane files: extracts data to miniSEED.",
                kArchiveProgramName) {
     program_.set_version_flag("--version",
-                              std::string(kArchiveProgramName) + " " + kArchiveProgramVersion);
+                              std::string(kArchiveProgramName) + " " + KORVANE_VERSION);
     // At most one command; none is reported by Run, so that a word that is no command is
     // named as such rather than as a missing command.
     program_.require_subcommand(0, 1);

@@ -2,8 +2,8 @@
 #   bin/                        korvane, korvane-archive, korvane-make-recording,
 #                               korvane-init-catalogue, korvane-sqlite-dsn
 #   share/korvane/schema/       the DDL of FILELIST, read by korvane-init-catalogue
-#   share/man/man1/             korvane.1.gz, korvane-archive.1.gz
-#   share/doc/korvane/          an example korvane.ini, the copyright file
+#   share/man/man1/             a manual page for each program
+#   share/doc/korvane/          an example korvane.ini, the copyright file, the changelog
 # Nothing of the tests or the benchmarks is installed.
 include(GNUInstallDirs)
 
@@ -38,7 +38,8 @@ install(PROGRAMS scripts/odbc-sqlite-dsn
 
 # Manual pages, compressed as Debian keeps them (gzip -9n: no name, no time stamp inside).
 set(manual_pages)
-foreach(page korvane.1 korvane-archive.1)
+foreach(page korvane.1 korvane-archive.1 korvane-init-catalogue.1 korvane-sqlite-dsn.1
+    korvane-make-recording.1)
   set(compressed ${CMAKE_BINARY_DIR}/installed/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/doc/${page} > ${compressed}
@@ -50,3 +51,17 @@ add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES doc/korvane.ini doc/copyright DESTINATION ${KORVANE_DOC_INSTALL_DIR})
+
+# The changelog, in Debian's format; its latest entry must be this version.
+set(changelog ${CMAKE_SOURCE_DIR}/doc/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+file(STRINGS ${changelog} latest LIMIT_COUNT 1)
+if(NOT latest MATCHES "^korvane \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/changelog begins with '${latest}', not with version ${PROJECT_VERSION}")
+endif()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/installed/changelog.gz
+  COMMAND gzip -9n -c ${changelog} > ${CMAKE_BINARY_DIR}/installed/changelog.gz
+  DEPENDS ${changelog}
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/installed/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/installed/changelog.gz DESTINATION ${KORVANE_DOC_INSTALL_DIR})

@@ -92,7 +92,7 @@ TEST_F(ArchiveCommandLine, ProgramLevelUsage) {
         {{"unpack"}, 2, "",
          "korvane-archive: usage: The following argument was not expected: unpack (see "
          "'korvane-archive --help')\n"},
-        {{"--version"}, 0, "korvane-archive 1.0\n", ""},
+        {{"--version"}, 0, std::string("korvane-archive ") + KORVANE_VERSION + "\n", ""},
         {{"--help"}, 0, "  extract                     Writes the samples of one channel within [START, END) as miniSEED 2.\n", ""},
         {{"extract", "--help"}, 0, "Usage: korvane-archive extract [OPTIONS] STATION CHANNEL START END\n", ""},
     };

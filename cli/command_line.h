@@ -16,7 +16,6 @@
 // throwing CommandFailure, and anything it goes on after with PrintProblem.
 
 #include <CLI/CLI.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>

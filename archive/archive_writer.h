@@ -2,9 +2,9 @@
 // The archive writer: its stations and their channel buffers, the segment flush, and the
 // catalogue operations that keep FILELIST in step with the segment files.
 //
-// Member functions are defined by topic: archive/station_registry.cpp, archive/buffering.cpp,
-// archive/segment_flush.cpp, archive/segment_file.cpp, catalogue/catalogue_operations.cpp,
-// catalogue/storage_limit.cpp.
+// Member functions are defined by topic, all in this folder: station_registry.cpp,
+// buffering.cpp, segment_flush.cpp, segment_file.cpp, catalogue_operations.cpp,
+// storage_limit.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/known_station_totals.h"
+#include "archive/known_station_totals.h"
 #include "platform/file_io.h"
 
 class CDatabase;
@@ -126,7 +126,7 @@ public:
     // Forgets what this writer holds of the catalogue's rows (after a change it cannot follow).
     void ForgetCatalogueState();
 
-    // Station totals known without a query (see catalogue/known_station_totals.h).
+    // Station totals known without a query (see archive/known_station_totals.h).
     KnownStationTotals m_knownTotals;
     // The record set of the latest FindAppendableSegment that found a segment to extend,
     // still on that row, so that UpdateSegmentRecord of the same path edits the row it read

@@ -10,9 +10,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/segment_file.h"
-#include "archive/segment_path.h"
 #include "archive/station_lock.h"
-#include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 
@@ -29,14 +27,6 @@ constexpr int32_t kDataTypeFloat = 3;
 // Prints "<what> '<path>'" as finished text, so that a "%" in the path is shown as it is.
 void ReportFileError(const char* what, const std::string& path) {
     ConsolePrintText(std::string(what) + " '" + path + "'");
-}
-
-// Bytes a segment file has when it holds what its row claims: the header and
-// round(TQTY * SPS) samples; -1 when the row's values give no sensible length.
-off_t ClaimedLength(double tqty, double sps) {
-    const int64_t samples = ClaimedSampleCount(tqty, sps);
-    if (samples < 0) return -1;
-    return kSegmentHeaderSize + 4 * static_cast<off_t>(samples);
 }
 
 // Cuts the file at `path` back to `length` bytes; used after a failed close, when the
@@ -207,9 +197,9 @@ void CArchiveWriter::FlushBuffer(int station, int channel) {
             // and channel, and a channel keeps the rate it was first seen with.
             AppendResult appended = AppendResult::kStartNewFile;
             if (IsInsideDataRoot(buffer.m_segmentPath)) {
-                appended = AppendToSegmentFile(fullPath,
-                                               ClaimedLength(segmentDuration, buffer.m_sampleRate),
-                                               buffer.m_samples, bytes);
+                appended = AppendToSegmentFile(
+                    fullPath, ClaimedSegmentLength(segmentDuration, buffer.m_sampleRate),
+                    buffer.m_samples, bytes);
             } else {
                 // A row that points out of the archive is never written through (appending
                 // could also cut that file back to the row's length).

@@ -5,9 +5,9 @@
 #include <sys/file.h>
 
 #include "archive/segment_file.h"
-#include "archive/segment_path.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
+#include "segment/segment_path.h"
 
 bool HoldStationLock(const std::string& dataRoot, CStationEntry& station) {
     if (station.m_lock.Valid()) return false;

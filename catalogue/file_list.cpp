@@ -1,5 +1,7 @@
 #include "catalogue/file_list.h"
 
+#include "catalogue/filelist_statements.h"
+
 CFileList::CFileList(CDatabase* database)
     : CRecordset(database), m_LDDATE(CTime::GetCurrentTime()) {}
 
@@ -16,3 +18,11 @@ void CFileList::DoFieldExchange(CFieldExchange* pFX) {
     RFX_Double(pFX, "TQTY", m_TQTY);
     RFX_Long(pFX, "FOFF", m_FOFF);
 }
+
+std::string CFileList::GetInsertSQL() const { return kInsertRow; }
+
+std::string CFileList::GetUpdateSQL(const std::string& assignments) const {
+    return kUpdateRowSet + assignments + kWhereOnlyRowOfPath;
+}
+
+std::string CFileList::GetDeleteSQL() const { return kDeleteOnlyRowOfPath; }

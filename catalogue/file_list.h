@@ -26,6 +26,11 @@ class CFileList : public CRecordset {
     int32_t m_FOFF = 0;      // byte offset of the first sample in the file
 
     std::string GetDefaultSQL() const override { return "FILELIST"; }
+    // Exchanges the columns in the order of kFileListColumns (catalogue/filelist_statements.h).
     void DoFieldExchange(CFieldExchange* pFX) override;
     const char* GetRowIdentityColumn() const override { return "CPATH"; }
+    // The statements of catalogue/filelist_statements.h.
+    std::string GetInsertSQL() const override;
+    std::string GetUpdateSQL(const std::string& assignments) const override;
+    std::string GetDeleteSQL() const override;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The samples and the disk space a catalogue row stands for.
+// The disk space a catalogue row stands for, as the catalogue's own sum counts it.
 
-#include <cmath>
 #include <cstdint>
+
+#include "segment/segment_layout.h"
 
 // A byte count computed in floating point as a whole number of bytes: truncated toward zero;
 // a negative or undefined count is 0, one beyond the range the largest count.
@@ -12,15 +13,13 @@ inline uint64_t ByteCountFromDouble(double bytes) {
     return static_cast<uint64_t>(bytes);
 }
 
-// The samples a row claims its segment file holds: round(TQTY * SPS), or -1 when the row's
-// values give no sensible count (negative, not a number, or beyond 2^52).
-inline int64_t ClaimedSampleCount(double tqty, double sps) {
-    const double samples = std::round(tqty * sps);
-    if (!(samples >= 0 && samples < 0x1p52)) return -1;
-    return static_cast<int64_t>(samples);
+// What one row adds to its station's total: SPS*TQTY*4+512, the expression of the station sum
+// (kSelectStationSum), in the same order and in floating point, the samples it claims unrounded.
+inline double RowStoredBytes(double sps, double tqty) {
+    return sps * tqty * kSegmentSampleBytes + kSegmentDataOffset;
 }
 
-// Four bytes per float sample plus the 512-byte segment header.
+// The same as a whole number of bytes.
 inline uint64_t RowStoredSize(double sps, double tqty) {
-    return ByteCountFromDouble(tqty * sps * 4 + 512);
+    return ByteCountFromDouble(RowStoredBytes(sps, tqty));
 }

@@ -9,12 +9,12 @@
 
 #include "archive/archive_writer.h"
 #include "config/configuration.h"
+#include "driver/archive_conversion.h"
 #include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "recorder/header_reader.h"
-#include "recorder/header_text.h"
-#include "recorder/sample_conversion.h"
+#include "recorder/recorder_code_page.h"
 
 namespace {
 

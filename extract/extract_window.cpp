@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "archive/segment_path.h"
-#include "catalogue/stored_size.h"
 #include "extract/miniseed_packer.h"
 #include "extract/sample_clock.h"
 #include "extract/segment_samples.h"
 #include "extract/trace_writer.h"
 #include "extract/window_query.h"
+#include "segment/segment_layout.h"
+#include "segment/segment_path.h"
 #include "timecalc/utc_parse.h"
 
 namespace {

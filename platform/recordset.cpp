@@ -207,7 +207,7 @@ void CRecordset::AddNew() {
 void CRecordset::Delete() {
     RequireCurrentRow();
     mode_ = Mode::None;
-    ExecuteSingleRowChange("DELETE FROM " + GetDefaultSQL(), {}, &currentIdentity_);
+    ExecuteSingleRowChange(GetDeleteSQL(), {}, &currentIdentity_);
     deleted_ = true;
 }
 
@@ -217,11 +217,7 @@ void CRecordset::Update() {
     mode_ = Mode::None;
     std::vector<Field> fields = Fields();
     if (mode == Mode::AddNew) {
-        std::string placeholders;
-        for (size_t i = 0; i < fields.size(); ++i) placeholders += i == 0 ? "?" : ",?";
-        ExecuteSingleRowChange("INSERT INTO " + GetDefaultSQL() + " (" + ColumnList(fields, "") +
-                                   ") VALUES (" + placeholders + ")",
-                               fields, nullptr);
+        ExecuteSingleRowChange(GetInsertSQL(), fields, nullptr);
         return;
     }
     RequireCurrentRow();
@@ -233,8 +229,7 @@ void CRecordset::Update() {
             changed.push_back(fields[i]);
     }
     if (changed.empty()) return;
-    ExecuteSingleRowChange("UPDATE " + GetDefaultSQL() + " SET " + ColumnList(changed, "=?"),
-                           changed, &currentIdentity_);
+    ExecuteSingleRowChange(GetUpdateSQL(ColumnList(changed, "=?")), changed, &currentIdentity_);
     // The edited row stays current, under its new identity.
     for (const Field& field : fields) {
         if (std::string(field.column) == GetRowIdentityColumn())
@@ -244,7 +239,6 @@ void CRecordset::Update() {
 
 void CRecordset::ExecuteSingleRowChange(const std::string& sql, const std::vector<Field>& params,
                                         const std::string* identity) {
-    std::string text = sql;
     std::vector<platform::SqlParameter> values;
     values.reserve(params.size() + 2);
     for (const Field& field : params) values.push_back(ParameterOf(field));
@@ -252,14 +246,11 @@ void CRecordset::ExecuteSingleRowChange(const std::string& sql, const std::vecto
         // The statement itself insists on exactly one row with the identity, so that, run on
         // its own in autocommit, it changes one row or none: no transaction of several
         // statements, and no round trip to commit one, is needed to undo a wrong count.
-        const std::string column = GetRowIdentityColumn();
-        text += " WHERE " + column + "=? AND (SELECT COUNT(*) FROM " + GetDefaultSQL() + " WHERE " +
-                column + "=?)=1";
         values.emplace_back(*identity);
         values.emplace_back(*identity);
     }
 
-    platform::PreparedStatement statement = PrepareStatement(m_pDatabase, text);
+    platform::PreparedStatement statement = PrepareStatement(m_pDatabase, sql);
     SQLRETURN rc = statement.Execute(values);
     if (rc != SQL_NO_DATA && !platform::Succeeded(rc)) ThrowStatementError(statement.Get());
     SQLLEN rows = 0;  // SQL_NO_DATA: the statement matched no row

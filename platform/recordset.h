@@ -77,6 +77,13 @@ class CRecordset {
     // this value alone, because doubles and timestamps need not compare equal after a round
     // trip through the driver.
     virtual const char* GetRowIdentityColumn() const = 0;
+    // The statements of the changes, as the record class names them. The insert takes every
+    // declared column in order. The update sets the given columns ("A=?,B=?", the changed
+    // ones) and the delete removes; both end in a condition with two markers, each given the
+    // current row's identity, that holds only while exactly one row has that identity.
+    virtual std::string GetInsertSQL() const = 0;
+    virtual std::string GetUpdateSQL(const std::string& assignments) const = 0;
+    virtual std::string GetDeleteSQL() const = 0;
 
     // Selects the declared columns from GetDefaultSQL() where m_strFilter holds, in the order
     // of m_strSort (else the data source's), and makes the first row current, its values in the
@@ -108,10 +115,9 @@ class CRecordset {
 
     std::vector<CFieldExchange::Field> Fields();
     void RequireCurrentRow() const;
-    // Runs `sql` with the fields bound as parameters, as one statement in autocommit. With an
-    // `identity`, `sql` lacks its WHERE clause: the statement then changes the row of that
-    // identity, and only while exactly one row has it. Throws unless one row was changed
-    // (having changed nothing then).
+    // Runs `sql` with the fields bound as parameters, as one statement in autocommit, and with
+    // an `identity` that identity twice after them (see GetUpdateSQL). Throws unless one row
+    // was changed (having changed nothing then).
     void ExecuteSingleRowChange(const std::string& sql,
                                 const std::vector<CFieldExchange::Field>& params,
                                 const std::string* identity);

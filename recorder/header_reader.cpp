@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "recorder/header_text.h"
 #include "recorder/recorder_format.h"
+#include "recorder/recording_objects.h"
 #include "timecalc/calendar.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "recorder/header_reader.h"
 #include "recorder/recorder_format.h"
+#include "recorder/recording_objects.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
 #pragma once
 // Demultiplexing: the interleaved sample block of the recorder file, split into one float
-// series per channel and handed to the archive.
+// series per channel and handed to a sink (the program hands them to the archive writer).
 
 #include <cstdint>
 #include <functional>
 
 #include "recorder/recording.h"
-
-class CArchiveWriter;
 
 // Receives one channel's series: station name, channel name, sample rate, EpochSeconds of the
 // first sample, sample count, and the samples (valid only during the call).
@@ -30,6 +28,3 @@ inline constexpr int32_t kMaxSamplesPerCall = 2147480000;
 // The rate is checked first, so that nothing is read for a recording that cannot be filed.
 int ConvertSamplesTo(const SeriesSink& sink, int fd, RecordingHeader& header,
                      int32_t maxPerCall = kMaxSamplesPerCall);
-
-// ConvertSamplesTo with the archive writer's WriteSamples as the sink.
-int ConvertSamples(CArchiveWriter& writer, int fd, RecordingHeader& header);

@@ -1,65 +1,102 @@
-// The shipped FILELIST schema: the catalogue's statements find their rows through an index.
+// The shipped FILELIST schema: every statement the programs run (catalogue/filelist_statements.h)
+// is explained, as prepared and with its parameters bound, and finds its rows through an index.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "catalogue/filelist_statements.h"
+#include "platform/recordset.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
 
+using platform::SqlParameter;
+
 class SchemaTest : public testsupport::CatalogueTest {
   protected:
-    // The query plan of `sql` as one lower-case text.
-    std::string Plan(const std::string& sql) {
-        bool sqlite = GetParam() == testsupport::kSqliteDriver;
+    bool Sqlite() const { return GetParam() == testsupport::kSqliteDriver; }
+
+    // The query plan of `sql` with `parameters` bound, as the program's connection gives it,
+    // as one lower-case text.
+    std::string Plan(const std::string& sql, const std::vector<SqlParameter>& parameters) {
+        const std::string explain = (Sqlite() ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql;
+        std::string error;
+        platform::PreparedStatement statement = database_.Prepare(explain, &error);
+        if (!statement) {
+            ADD_FAILURE() << error;
+            return "";
+        }
+        const SQLRETURN rc = statement.Execute(parameters);
+        if (!platform::Succeeded(rc)) {
+            ADD_FAILURE() << platform::DiagnosticText(SQL_HANDLE_STMT, statement.Get());
+            return "";
+        }
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(statement.Get(), &columns);
         std::string plan;
-        for (const auto& row :
-             Catalogue().Query((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql))
-            plan += row.back() + "\n";
+        while (platform::Succeeded(SQLFetch(statement.Get()))) {
+            std::string detail;
+            bool isNull = false;
+            // The last column: SQLite's detail, PostgreSQL's one line of the plan.
+            for (SQLSMALLINT column = 1; column <= columns; ++column)
+                platform::GetTextData(statement.Get(), static_cast<SQLUSMALLINT>(column), &detail,
+                                      &isNull);
+            plan += detail + "\n";
+        }
         std::transform(plan.begin(), plan.end(), plan.begin(),
                        [](unsigned char c) { return std::tolower(c); });
         return plan;
     }
 };
 
-TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
-    if (GetParam() == testsupport::kPostgresDriver) {
+TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
+    if (!Sqlite()) {
         // An empty table is cheapest to scan; forbid that to see whether an index can serve.
-        Catalogue().Execute("SET enable_seqscan = off");
+        platform::PreparedStatement forbid = database_.Prepare("SET enable_seqscan = off");
+        ASSERT_TRUE(platform::Succeeded(forbid.Execute()));
     }
+    const std::string creator = "Korvane_c", station = "ABC", channel = "BHZ";
+    const std::string path = "ABC\\07\\01022003-071500-BHZ.ABC";
+    SQL_TIMESTAMP_STRUCT now{2003, 2, 1, 7, 16, 0, 0};
+    const std::vector<SqlParameter> row = {
+        station, 100.0, int32_t{1}, path, int32_t{3}, channel, creator, now, 1044083700.0, 50.0,
+        int32_t{512}};
     struct Case {
-        const char* sql;
-        const char* index;
+        const char* what;
+        std::string sql;
+        std::vector<SqlParameter> parameters;
+        const char* index;       // the index that must serve it; none for the insert
         bool indexOnly = false;  // answered from the index without visiting the rows
     };
     const Case cases[] = {
-        {"SELECT STA,SPS,GAIN,CPATH,DATATYPE,CH,CREATER,LDDATE,TBEGIN,TQTY,FOFF FROM FILELIST "
-         "WHERE creater='Korvane_c' and sta='ABC' and ch='BHZ' and tbegin+tqty >= "
-         "1044083759.988281",
-         "filelist_channel_end"},
+        {"segment a flush may extend", kSelectSegmentsEndingFrom,
+         {creator, station, channel, 1044083759.988281}, "filelist_channel_end"},
+        {"rows of a path", kSelectRowsOfPath, {path}, "filelist_path"},
+        {"new row", kInsertRow, row, nullptr},
+        // As a flush that extends a segment changes its row.
+        {"change of the row of a path", kUpdateRowSet + "LDDATE=?,TQTY=?" + kWhereOnlyRowOfPath,
+         {now, 60.0, path, path}, "filelist_path"},
+        {"delete of the row of a path", kDeleteOnlyRowOfPath, {path, path}, "filelist_path"},
+        {"delete of every row of a path", kDeleteRowsOfPath, {path}, "filelist_path"},
         // Run at every flush over all of the station's rows: it must not visit each of them.
-        {"select sum(sps*tqty*4+512) as DLSize from filelist where creater='Korvane_c' and "
-         "sta='ABC'",
-         "filelist_station_begin", true},
-        {"select cpath,sps,tqty from filelist where creater='Korvane_c' and sta='ABC'  order by "
-         "tbegin",
-         "filelist_station_begin"},
-        {"SELECT STA,SPS,GAIN,CPATH,DATATYPE,CH,CREATER,LDDATE,TBEGIN,TQTY,FOFF FROM FILELIST "
-         "WHERE cpath='ABC\\07\\x.ABC'",
-         "filelist_path"},
-        {"UPDATE FILELIST SET TQTY=1 WHERE CPATH='ABC\\07\\x.ABC'", "filelist_path"},
-        {"delete from FILELIST where cpath='ABC\\07\\x.ABC'", "filelist_path"},
+        {"station total", kSelectStationSum, {creator, station}, "filelist_station_begin", true},
+        {"oldest segments", kSelectOldestSegments, {creator, station}, "filelist_station_begin"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        std::string plan = Plan(c.sql);
-        EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
-        if (GetParam() == testsupport::kSqliteDriver) {
-            // A search of the index, not a scan of the table or of a whole index.
-            EXPECT_NE(plan.find("search"), std::string::npos) << plan;
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        const std::string plan = Plan(c.sql, c.parameters);
+        if (c.index != nullptr) {
+            EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
+            if (Sqlite()) {
+                // A search of the index, not a scan of the table or of a whole index.
+                EXPECT_NE(plan.find("search"), std::string::npos) << plan;
+            }
+        }
+        if (Sqlite()) {
             EXPECT_EQ(plan.find("scan"), std::string::npos) << plan;
             if (c.indexOnly) {
                 EXPECT_NE(plan.find("covering index"), std::string::npos) << plan;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "archive/segment_path.h"
 #include "platform/file_io.h"
+#include "segment/segment_path.h"
 #include "tests/catalogue/catalogue_test_util.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -3,9 +3,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 
-#include "tests/driver/program_runner.h"
+#include "platform/file_io.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {
@@ -78,11 +82,26 @@ TEST_P(RunOnCatalogue, RecorderFileLockedByAnotherProcess) {
     EXPECT_EQ(Lines(result.out).back(), "ERROR: open file rec.dat!!!");
 }
 
+// Fails the open of the recorder file as a file without write permission fails it.
+int RefuseRecorderOpen(platform::FileCall call, const char* path) {
+    return call == platform::FileCall::Open && std::string_view(path) == "rec.dat" ? EACCES : 0;
+}
+
+// The refusal comes through the file fault seam, in a child process running the run sequence,
+// so that the case holds for root too (root opens a file of mode 0444 for writing).
 TEST_P(RunOnCatalogue, ReadOnlyRecorderFileCannotBeOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
     std::string path = folder.Recording("rec.dat", SmallRecording());
     chmod(path.c_str(), 0444);
-    EXPECT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, 252);
+    const reliability::ChildRun run =
+        reliability::RunInChild(folder.dir.Path(), {"rec.dat", "ABC"},
+                                [] { platform::SetFileFaultHook(&RefuseRecorderOpen); });
+    EXPECT_EQ(run.exitCode, 252);
+    EXPECT_EQ(Lines(run.out).back(), "ERROR: open file rec.dat!!!");
+    EXPECT_TRUE(Catalogue().Rows().empty());
+    // Without root's rights the real program meets the real refusal.
+    if (geteuid() != 0) {
+        EXPECT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, 252);
+    }
 }
 
 TEST_P(RunOnCatalogue, HeaderAndStationFailures) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/driver/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/extract/miniseed_decoders.h"
 
 namespace testsupport {

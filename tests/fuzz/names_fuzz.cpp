@@ -1,6 +1,7 @@
 // Feeds arbitrary station and channel fields (32 bytes each) and a start time through the
 // name decoding and the naming of a new segment, and checks what must hold for any input: the
-// names are valid UTF-8, and the segment's path never leaves the data root.
+// names are valid UTF-8, the segment's path never leaves the data root, and its header reads
+// back.
 //
 // Input: bytes 0..31 the station field, 32..63 the channel field, 64..71 the start (a
 // little-endian double; used when it lies in the years 1 to 9999, else a fixed start).
@@ -11,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "archive/segment_file.h"
-#include "archive/segment_path.h"
 #include "recorder/header_text.h"
+#include "segment/segment_header.h"
+#include "segment/segment_path.h"
 #include "timecalc/calendar.h"
 
 namespace {
@@ -73,5 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char header[kSegmentHeaderSize];
     FormatSegmentHeader(header, station, channel, 100, start);
     if (std::memchr(header, '\0', sizeof header) == nullptr) __builtin_trap();
+    // The header reads back, and what is read writes the same header again.
+    const auto parsed = ParseSegmentHeader(std::string_view(header, sizeof header), nullptr);
+    if (!parsed || parsed->sampleRate != 100) __builtin_trap();
+    char again[kSegmentHeaderSize];
+    FormatSegmentHeader(again, parsed->station, parsed->channel, parsed->sampleRate, start);
+    if (std::memcmp(header, again, sizeof header) != 0) __builtin_trap();
     return 0;
 }

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/process_objects.h"
 #include "platform/console.h"
 #include "recorder/header_reader.h"
+#include "recorder/recording_objects.h"
 #include "recorder/sample_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

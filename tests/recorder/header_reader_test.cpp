@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "driver/process_objects.h"
 #include "recorder/recorder_format.h"
+#include "recorder/recording_objects.h"
 #include "tests/recorder/recording_fixture.h"
 #include "timecalc/calendar.h"
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "recorder/recorder_code_page.h"
+#include "recorder/upper_case.h"
+
 namespace {
 
 // The field after a cut, as text up to its first NUL, with the bytes after it shown too.

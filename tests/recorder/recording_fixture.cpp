@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/process_objects.h"
 #include "platform/console.h"
 #include "recorder/header_reader.h"
+#include "recorder/recording_objects.h"
 
 RecordingTest::RecordingTest() : path_(dir_.File("recording.dat")) {
     SetConsoleSink([this](std::string_view message) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/process_objects.h"
 #include "recorder/recorder_format.h"
+#include "recorder/recording_objects.h"
 #include "recorder/sample_conversion.h"
 #include "tests/recorder/recording_fixture.h"
 #include "tests/support/run_program.h"

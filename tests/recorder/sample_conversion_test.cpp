@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/process_objects.h"
 #include "recorder/header_reader.h"
+#include "recorder/recording_objects.h"
 #include "tests/recorder/recording_fixture.h"
 
 namespace {

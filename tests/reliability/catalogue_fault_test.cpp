@@ -14,8 +14,8 @@
 #include "archive/archive_writer.h"
 #include "platform/console.h"
 #include "platform/statement_hook.h"
-#include "tests/driver/program_runner.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/program_runner.h"
 
 namespace reliability {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "recorder/recorder_format.h"
-#include "tests/driver/program_runner.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/program_runner.h"
 
 namespace reliability {
 namespace {

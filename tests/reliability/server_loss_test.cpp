@@ -10,10 +10,12 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/statement_hook.h"
@@ -160,33 +162,69 @@ TEST_P(ServerLoss, RunGoesOnAndFilingAgainRestoresTheArchive) {
               << " segment files written while the server was down stayed without a row\n";
 }
 
+// True once some session of the server waits for a lock, checking for up to `seconds`.
+bool SomeoneWaitsForALock(testsupport::TestCatalogue& catalogue, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (catalogue.Query("SELECT count(*) FROM pg_locks WHERE NOT granted")[0][0] == "0") {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The real program loses its server part-way through a long run: it goes on to its end, reports
 // each failed catalogue operation, and exits after "Done!" with status 0 through the process's
 // own exit, which closes the broken connection.
+//
+// The halt lands mid-run for certain: channel BHE continues a segment catalogued before the run,
+// whose row this test keeps locked in an open transaction. The run files BHZ and BHN, then
+// appends BHE's first samples to that segment and waits to update its row; only then, with
+// the run's first rows written and the run unable to end, is the server halted.
 TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
     testsupport::TempDir folder;
     const std::string root = folder.File("archive");
-    std::filesystem::create_directory(root);
+    std::filesystem::create_directories(root + "/ABC/23");
     folder.Write("korvane.ini", ConfigText(Catalogue(), root, ""));
     recwriter::RecordingSpec spec;
     spec.station = "ABC";
     spec.frames = 3'000'000;  // 600 pieces a channel
     ASSERT_EQ(recwriter::WriteRecording(folder.File("rec.dat"), spec), "");
 
+    // Ten seconds of BHE ending where the recording (2003-02-01 00:00:00) begins.
+    const testsupport::CatalogueRow earlier{.sta = "ABC",
+                                            .sps = 100,
+                                            .gain = 1,
+                                            .cpath = "ABC\\23\\31012003-235950-BHE.ABC",
+                                            .datatype = 3,
+                                            .ch = "BHE",
+                                            .creater = "Korvane_c",
+                                            .lddate = "",
+                                            .tbegin = 1044057600.0 - 10,
+                                            .tqty = 10,
+                                            .foff = 512};
+    folder.Write("archive/ABC/23/31012003-235950-BHE.ABC", std::string(512 + 4 * 1000, '\0'));
+    Catalogue().Insert(earlier);
+    Catalogue().Execute("BEGIN");
+    const std::string lockRow =
+        "SELECT cpath FROM filelist WHERE cpath='" + earlier.cpath + "' FOR UPDATE";
+    ASSERT_EQ(Catalogue().Query(lockRow).size(), 1u);
+
     BackgroundRun run(folder.Path(), {"rec.dat", "ABC"}, folder.File("out"));
-    ASSERT_TRUE(run.Prints("Convert data...\n")) << run.Output();
+    ASSERT_TRUE(SomeoneWaitsForALock(Catalogue(), SanitizerBuild() ? 300 : 120)) << run.Output();
+    const auto filed = Catalogue().Query("SELECT count(*) FROM filelist WHERE ch<>'BHE'");
     ASSERT_TRUE(PrivateCluster::Run("halt"));
     const int exitCode = run.Wait();
     ASSERT_TRUE(PrivateCluster::Run("resume"));
     ASSERT_NO_THROW(Catalogue().Reconnect());
 
     const std::string out = run.Output();
+    EXPECT_NE(filed[0][0], "0") << "the run had written no row of its own before the halt";
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("\nDone!\n\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n\n\n"), std::string::npos) << "no catalogue operation failed:\n" << out;
     EXPECT_EQ(out.find(Catalogue().Pwd()), std::string::npos);
     const ArchiveState state = Capture(root, Catalogue());
-    EXPECT_FALSE(state.rows.empty());
+    EXPECT_GT(state.rows.size(), 1u);
     EXPECT_EQ(BrokenClaims(state, state), std::vector<std::string>{});
 }
 

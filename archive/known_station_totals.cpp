@@ -1,6 +1,8 @@
-#include "catalogue/known_station_totals.h"
+#include "archive/known_station_totals.h"
 
 #include <cmath>
+
+#include "catalogue/stored_size.h"
 
 std::optional<double> KnownStationTotals::Get(const std::string& station) const {
     auto known = totals_.find(station);
@@ -25,8 +27,7 @@ void KnownStationTotals::Apply(const RowContribution& row, double sign) {
     if (row.creator != creator_) return;  // rows of other creators are not counted
     auto known = totals_.find(row.station);
     if (known == totals_.end()) return;
-    // Same expression, in the same order, as the catalogue's sum.
-    const double share = row.sps * row.tqty * 4 + 512;
+    const double share = RowStoredBytes(row.sps, row.tqty);
     // A record reads NULL as 0, and the sum leaves such a row out rather than count 512; a
     // share that is not finite would stay in the total after its row is gone.
     if (row.sps == 0 || row.tqty == 0 || !std::isfinite(share) || !std::isfinite(known->second)) {

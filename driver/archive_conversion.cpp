@@ -1,5 +1,7 @@
-// ConvertSamples over the archive writer, kept apart from the conversion itself so that the
-// recorder input can be linked and tested without the archive.
+// ConvertSamples: the recorder input feeding the archive writer. It lives with the program,
+// which knows both, so that neither library needs the other.
+
+#include "driver/archive_conversion.h"
 
 #include "archive/archive_writer.h"
 #include "recorder/sample_conversion.h"

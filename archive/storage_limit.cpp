@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "archive/segment_path.h"
+#include "catalogue/filelist_statements.h"
 #include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
+#include "segment/segment_path.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ bool ReadInteger(SQLHSTMT statement, SQLUSMALLINT column, SQLINTEGER* value) {
 std::vector<Candidate> OldestSegments(CDatabase* database, const std::string& creator,
                                       const char* sta) {
     std::vector<Candidate> candidates;
-    platform::PreparedStatement statement = database->Prepare(
-        "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and "
-        "sta=?  order by tbegin");
+    platform::PreparedStatement statement = database->Prepare(kSelectOldestSegments);
     if (!statement) return candidates;
     SQLRETURN rc = statement.Execute({creator, std::string(sta)});
     if (!platform::Succeeded(rc)) return candidates;

@@ -1,0 +1,53 @@
+#pragma once
+// Every statement the programs run on FILELIST, each a named text; "?" marks a parameter,
+// bound in the order the comment names. tests/catalogue/schema_test.cpp explains each of them,
+// with its parameters, on both catalogues.
+//
+// Names stay unquoted, so that PostgreSQL folds them to lower case as the shipped schema does.
+
+#include <string>
+
+#include "segment/segment_layout.h"
+
+// The columns of a row, in the order CFileList exchanges them.
+inline const std::string kFileListColumns =
+    "STA,SPS,GAIN,CPATH,DATATYPE,CH,CREATER,LDDATE,TBEGIN,TQTY,FOFF";
+
+// --- rows as CFileList reads and changes them ---
+
+// The rows of one channel that end at or after a time, the one that ends first first:
+// CREATER, STA, CH, the time (tbegin+tqty).
+inline const std::string kSelectSegmentsEndingFrom =
+    "SELECT " + kFileListColumns +
+    " FROM FILELIST WHERE creater=? and sta=? and ch=? and tbegin+tqty >= ? ORDER BY tbegin+tqty";
+// The rows of a path: CPATH.
+inline const std::string kSelectRowsOfPath =
+    "SELECT " + kFileListColumns + " FROM FILELIST WHERE cpath=?";
+// A new row: every column, in kFileListColumns' order.
+inline const std::string kInsertRow =
+    "INSERT INTO FILELIST (" + kFileListColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+// The condition under which a change touches the row of a path: CPATH, CPATH. It holds only
+// while that path names exactly one row, so that a change run on its own in autocommit
+// changes one row or none.
+inline const std::string kWhereOnlyRowOfPath =
+    " WHERE CPATH=? AND (SELECT COUNT(*) FROM FILELIST WHERE CPATH=?)=1";
+// The change of the row of a path: kUpdateRowSet, the changed columns as "NAME=?" joined by
+// commas (their values in that order), kWhereOnlyRowOfPath (CPATH, CPATH).
+inline const std::string kUpdateRowSet = "UPDATE FILELIST SET ";
+// The delete of the row of a path: CPATH, CPATH.
+inline const std::string kDeleteOnlyRowOfPath = "DELETE FROM FILELIST" + kWhereOnlyRowOfPath;
+
+// --- the archive writer's own statements ---
+
+// Every row of a path, however many: CPATH.
+inline const std::string kDeleteRowsOfPath = "delete from FILELIST where cpath=?";
+// A station's stored total, as a row's stored size (catalogue/stored_size.h) counts it:
+// CREATER, STA.
+inline const std::string kSelectStationSum =
+    "select sum(sps*tqty*" + std::to_string(kSegmentSampleBytes) + "+" +
+    std::to_string(kSegmentDataOffset) + ") as DLSize from filelist where creater=? and sta=?";
+// A station's rows oldest first, with what the storage limit needs to delete them or put
+// them back: CREATER, STA.
+inline const std::string kSelectOldestSegments =
+    "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and sta=?  "
+    "order by tbegin";

@@ -1,0 +1,35 @@
+#pragma once
+// The samples of a segment file: IEEE 754 single-precision floats, little-endian.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "segment/segment_layout.h"
+
+static_assert(sizeof(float) == kSegmentSampleBytes && std::numeric_limits<float>::is_iec559);
+
+// The stored form of `count` samples. Memory order on this machine is the file's, so the
+// samples are written straight from where they are, without a copy.
+inline const void* EncodedSamples(const float* samples) {
+    static_assert(std::endian::native == std::endian::little,
+                  "segment samples are stored as little-endian floats");
+    return samples;
+}
+inline size_t EncodedSampleBytes(size_t count) {
+    return count * kSegmentSampleBytes;
+}
+
+// The sample stored at `bytes` (kSegmentSampleBytes of them).
+inline float DecodeSample(const uint8_t* bytes) {
+    const uint32_t bits = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) |
+                          (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
+    return std::bit_cast<float>(bits);
+}
+
+// Decodes `count` stored samples from `bytes` into `samples`.
+inline void DecodeSamples(const uint8_t* bytes, size_t count, float* samples) {
+    for (size_t i = 0; i < count; ++i) samples[i] = DecodeSample(bytes + i * kSegmentSampleBytes);
+}

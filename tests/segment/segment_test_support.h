@@ -1,0 +1,27 @@
+#pragma once
+// Starts and header texts shared by the tests of segment headers.
+
+#include <string>
+
+#include "segment/segment_layout.h"
+
+namespace segment_test {
+
+// 2003-02-01 07:15:00.25 in seconds since 1970: 12084 days (33 years with 8 leap days, and
+// January) of 86400 s, plus 7 h 15 min 0.25 s.
+constexpr double kFeb1st2003At071500_25 = 12084 * 86400.0 + 7 * 3600 + 15 * 60 + 0.25;
+// 2003-12-31 23:59:59.9: one tenth of a second before 2004-01-01 (12418 days).
+constexpr double kDec31st2003At235959_9 = 12418 * 86400.0 - 0.1;
+// 2003-02-01 07:00:00 and the next day at the same time.
+constexpr double kFeb1st2003At0700 = 12084 * 86400.0 + 7 * 3600;
+constexpr double kFeb2nd2003At0700 = kFeb1st2003At0700 + 86400;
+
+// The whole 512-byte area as it must be: lines, NUL, blanks.
+inline std::string ExpectedHeader(const std::string& lines) {
+    std::string area = lines;
+    area += '\0';
+    area.resize(kSegmentHeaderSize, ' ');
+    return area;
+}
+
+}  // namespace segment_test

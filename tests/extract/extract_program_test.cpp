@@ -2,6 +2,9 @@
 // libmseed's reader and by mseed2sac, and every sample and trace start compared with what was
 // filed. Run on SQLite and on PostgreSQL.
 
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "extract/extract_window.h"
+#include "platform/file_io.h"
 #include "tests/support/program_runner.h"
 #include "tests/extract/miniseed_decoders.h"
 
@@ -423,6 +428,79 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
     Catalogue().Execute("UPDATE FILELIST SET CREATER = 'Other'");
     EXPECT_EQ(Archive(args).exitCode, 0);
     EXPECT_EQ(Names(Out()), std::vector<std::string>{"replaced.mseed"});
+}
+
+TEST_P(Extract, FailuresOfTheCatalogueAndTheOutput) {
+    File(Recording("2003-02-01", 3600, 10));
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02", "-o"};
+    auto run = [&](const std::string& output) {
+        std::vector<std::string> args = window;
+        args.push_back(output);
+        return Archive(args);
+    };
+
+    ProgramResult result = run(Out() + "/missing/x.mseed");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "korvane-archive: " + Out() + "/missing/x.mseed: No such file or directory\n");
+
+    Catalogue().Execute("DROP TABLE FILELIST");
+    result = run(Out() + "/x.mseed");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.starts_with("korvane-archive: catalogue query: ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.find(Catalogue().Pwd() + ";"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(Out()));
+}
+
+// A write that fails, or a signal that ends the process, after the temporary file was created:
+// the file asked for keeps what it held, and the temporary file is gone.
+TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
+    File(Recording("2003-02-01", 3600, 10));
+    const std::string target = folder_.dir.Write("out/kept.mseed", "what was there");
+    ExtractRequest request;
+    request.creator = "Korvane_c";
+    request.station = "ABC";
+    request.channel = "BHZ";
+    request.startUs = StartUs(Recording("2003-02-01", 0, 1));
+    request.endUs = request.startUs + 86400'000000;
+    request.dataRoot = folder_.Archive();
+    request.codes = {"XX", "ABC", "", "BHZ"};
+    const ProblemReport report = [](const std::string& what, const std::string& reason) {
+        ADD_FAILURE() << what << ": " << reason;
+    };
+
+    platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+        return call == platform::FileCall::Write ? ENOSPC : 0;
+    });
+    try {
+        ExtractWindow(database_, request, *FileOutput(target), report);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.what, target);
+        EXPECT_EQ(failure.reason, "No space left on device");
+    }
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"kept.mseed"});
+    EXPECT_EQ(ReadFileBytes(target), "what was there");
+
+    // In a child, with a connection of its own, SIGTERM arrives as the first bytes are written.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+            if (call == platform::FileCall::Write) raise(SIGTERM);
+            return 0;
+        });
+        CDatabase own;
+        own.OpenEx(Catalogue().ConnectString());
+        ExtractWindow(own, request, *FileOutput(target), [](const std::string&, const std::string&) {});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"kept.mseed"});
+    EXPECT_EQ(ReadFileBytes(target), "what was there");
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(Extract);

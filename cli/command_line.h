@@ -13,7 +13,8 @@
 //   }
 //
 // The command's run function returns the exit status; it reports a failure that ends it by
-// throwing CommandFailure, and anything it goes on after with PrintProblem.
+// throwing CommandFailure, and anything it goes on after with PrintProblem. A command whose
+// statuses differ from the others' passes its own usage status to AddCommand (check: 16).
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/command_failure.h"
 
 // The options every command accepts among its own.
 struct SharedOptions {
@@ -40,12 +43,14 @@ class CommandLine {
     CommandLine& operator=(const CommandLine&) = delete;
 
     // Adds the command `name` with the shared options already on it; `run` is called when the
-    // command line names it. Returns the command's CLI11 subcommand, for its own options and
-    // arguments.
-    CLI::App& AddCommand(const std::string& name, const std::string& description, CommandRun run);
+    // command line names it. A command line naming it that does not parse gives
+    // `usageStatus`. Returns the command's CLI11 subcommand, for its own options and arguments.
+    CLI::App& AddCommand(const std::string& name, const std::string& description, CommandRun run,
+                         int usageStatus = kUsageStatus);
 
     // Parses `argv` and runs the command named. --help and --version print to standard output
-    // and give 0; a command line that does not parse gives kUsageStatus, its error printed.
+    // and give 0; a command line that does not parse gives the usage status of the command it
+    // names (kUsageStatus when it names none), its error printed.
     int Run(int argc, char** argv);
 
   private:
@@ -53,6 +58,7 @@ class CommandLine {
         CLI::App* app;
         CommandRun run;
         CLI::Option* dataRoot;
+        int usageStatus;
     };
 
     CLI::App program_;

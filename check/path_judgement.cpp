@@ -60,6 +60,11 @@ Contents ContentsOf(int64_t size) {
             (size - kSegmentDataOffset) % kSegmentSampleBytes};
 }
 
+std::string RaggedText(int64_t size, const Contents& contents) {
+    return std::to_string(size) + " bytes: " + std::to_string(contents.partial) +
+           (contents.partial == 1 ? " byte" : " bytes") + " after the last whole sample";
+}
+
 int64_t LengthOf(int64_t samples) {
     return kSegmentDataOffset + int64_t{kSegmentSampleBytes} * samples;
 }
@@ -271,10 +276,7 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
                             removed || (rowsSettled && (isShort || headerAgrees))});
     }
     if (isRagged) {
-        findings.push_back({FindingKind::kRagged,
-                            sizeText + ": " + std::to_string(contents.partial) +
-                                " bytes after the last whole sample",
-                            removed || cut});
+        findings.push_back({FindingKind::kRagged, RaggedText(size, contents), removed || cut});
     }
 
     if (removed) {
@@ -317,10 +319,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
     if (contents.samples == 0) {
         findings.push_back({FindingKind::kOrphan, sizeText + ", no whole sample, no row", true});
         if (contents.partial > 0) {
-            findings.push_back({FindingKind::kRagged,
-                                sizeText + ": " + std::to_string(contents.partial) +
-                                    " bytes after the last whole sample",
-                                true});
+            findings.push_back({FindingKind::kRagged, RaggedText(size, contents), true});
         }
         verdict.steps.push_back(RemoveFile(size));
         return verdict;
@@ -366,10 +365,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
     }
     findings.push_back({FindingKind::kOrphan, orphanText, true});
     if (contents.partial > 0) {
-        findings.push_back({FindingKind::kRagged,
-                            sizeText + ": " + std::to_string(contents.partial) +
-                                " bytes after the last whole sample",
-                            true});
+        findings.push_back({FindingKind::kRagged, RaggedText(size, contents), true});
     }
     const double tqty = contents.samples / header->sampleRate;
     RepairStep add = Step(RepairStep::Kind::kAddRow,

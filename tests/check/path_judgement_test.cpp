@@ -97,15 +97,24 @@ TEST(PathJudgement, RowsAgainstTheirFile) {
     const Case cases[] = {
         {"consistent", {Row()}, File(kFull), "|"},
         {"missing", {Row()}, NoFile(FileFacts::State::kAbsent), "missing+ | delete"},
-        {"missing, the station's directory gone", {Row()}, NoFile(FileFacts::State::kAbsent),
-         "missing- |", false},
-        {"unreadable", {Row()}, NoFile(FileFacts::State::kUnopenable, "Permission denied"),
+        {"missing, the station's directory gone",
+         {Row()},
+         NoFile(FileFacts::State::kAbsent),
+         "missing- |",
+         false},
+        {"unreadable",
+         {Row()},
+         NoFile(FileFacts::State::kUnopenable, "Permission denied"),
          "missing- |"},
-        {"a directory", {Row()}, NoFile(FileFacts::State::kNotRegular, "a directory"),
+        {"a directory",
+         {Row()},
+         NoFile(FileFacts::State::kNotRegular, "a directory"),
          "missing- |"},
         // The row claims less first, then the partial sample goes.
         {"short", {Row()}, File(512 + 4 * 4000), "short+ | length 40"},
-        {"short and ragged", {Row()}, File(512 + 4 * 4000 + 2),
+        {"short and ragged",
+         {Row()},
+         File(512 + 4 * 4000 + 2),
          "short+ ragged+ | length 40 cut 16512"},
         {"long", {Row()}, File(512 + 4 * 5250), "long+ | length 52.5"},
         {"long by a partial sample", {Row()}, File(kFull + 3), "long+ ragged+ | cut 20512"},
@@ -114,27 +123,34 @@ TEST(PathJudgement, RowsAgainstTheirFile) {
         {"header cut short", {Row()}, File(300), "header+ short+ | delete remove"},
         // A header that disagrees: nothing grows and no byte goes, but no row keeps claiming
         // samples that are not there.
-        {"other station, long", {Row()}, File(512 + 4 * 5250, Header("ABD")),
-         "header- long- |"},
-        {"other station, short and ragged", {Row()}, File(512 + 4 * 4000 + 1, Header("ABD")),
+        {"other station, long", {Row()}, File(512 + 4 * 5250, Header("ABD")), "header- long- |"},
+        {"other station, short and ragged",
+         {Row()},
+         File(512 + 4 * 4000 + 1, Header("ABD")),
          "header- short+ ragged- | length 40"},
         {"other start", {Row()}, File(kFull, Header(kStation, kStart + 1)), "header- |"},
         {"other data offset", {otherOffset}, File(kFull), "header- |"},
         {"no length", {noLength}, File(kFull), "long+ | length 50"},
         {"duplicate", {Row(), Row()}, File(kFull), "duplicate+ | replace 50"},
-        {"duplicate, the row that claims the file kept", {shorterClaim, Row()}, File(kFull),
+        {"duplicate, the row that claims the file kept",
+         {shorterClaim, Row()},
+         File(kFull),
          "duplicate+ | replace 50"},
-        {"duplicate and short", {Row(), Row()}, File(512 + 4 * 4000),
+        {"duplicate and short",
+         {Row(), Row()},
+         File(512 + 4 * 4000),
          "duplicate+ short+ | replace 40"},
-        {"duplicate and missing", {Row(), Row()}, NoFile(FileFacts::State::kAbsent),
+        {"duplicate and missing",
+         {Row(), Row()},
+         NoFile(FileFacts::State::kAbsent),
          "missing+ duplicate+ | delete"},
         {"outside", {outside, outside}, File(kFull), "outside- duplicate- |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Shown(JudgeRows(kStation, c.rows.front().cpath, c.rows, c.file,
-                                  c.mayDeleteMissing)),
-                  c.expected);
+        EXPECT_EQ(
+            Shown(JudgeRows(kStation, c.rows.front().cpath, c.rows, c.file, c.mayDeleteMissing)),
+            c.expected);
     }
 }
 

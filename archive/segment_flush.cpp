@@ -11,6 +11,7 @@
 #include "archive/archive_writer.h"
 #include "archive/segment_file.h"
 #include "archive/station_lock.h"
+#include "catalogue/file_list.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 
@@ -19,10 +20,6 @@ static_assert(std::endian::native == std::endian::little,
               "segment samples are stored as little-endian floats");
 
 namespace {
-
-// Every catalogue row a flush writes has gain 1 and data type 3 (32-bit float).
-constexpr int32_t kGain = 1;
-constexpr int32_t kDataTypeFloat = 3;
 
 // Prints "<what> '<path>'" as finished text, so that a "%" in the path is shown as it is.
 void ReportFileError(const char* what, const std::string& path) {
@@ -153,8 +150,8 @@ void CreateSegment(CArchiveWriter& writer, int station, int channel, size_t byte
         case CreateResult::kCreated:
             writer.AddSegmentRecord(cataloguePath.c_str(), entry.m_strName.c_str(),
                                     buffer.m_strChannel.c_str(), buffer.m_bufferStart,
-                                    buffer.m_bufferDuration, buffer.m_sampleRate, kGain,
-                                    kDataTypeFloat);
+                                    buffer.m_bufferDuration, buffer.m_sampleRate,
+                                    kSegmentRowGain, kSegmentRowDataTypeFloat);
             break;
         case CreateResult::kDiscarded:
             // A file of this name that was there before has been cut to nothing and removed,
@@ -211,8 +208,8 @@ void CArchiveWriter::FlushBuffer(int station, int channel) {
                     buffer.m_segmentDuration = segmentDuration + buffer.m_bufferDuration;
                     UpdateSegmentRecord(buffer.m_segmentPath.c_str(), entry.m_strName.c_str(),
                                         buffer.m_strChannel.c_str(), buffer.m_segmentStart,
-                                        buffer.m_segmentDuration, buffer.m_sampleRate, kGain,
-                                        kDataTypeFloat);
+                                        buffer.m_segmentDuration, buffer.m_sampleRate,
+                                        kSegmentRowGain, kSegmentRowDataTypeFloat);
                     create = false;
                     break;
                 case AppendResult::kFailed:

@@ -51,3 +51,38 @@ inline const std::string kSelectStationSum =
 inline const std::string kSelectOldestSegments =
     "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and sta=?  "
     "order by tbegin";
+
+// --- extract ---
+
+// The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets
+// [?, ?), earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
+// 1970. Served by an index, no table scan: both data sources choose filelist_station_begin
+// (equality on creator and station, a range on TBEGIN, the rows in the query's order), testing
+// channel and end on the rows it gives; filelist_channel_end would serve too.
+//
+// TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
+// through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
+// while a whole second and a fraction of at most a half each pass whole.
+inline const std::string kSelectWindowRows =
+    "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
+    "ORDER BY TBEGIN, CPATH";
+
+// --- check ---
+
+// The stations of a creator's rows: CREATER.
+inline const std::string kSelectStationsOfCreator =
+    "SELECT DISTINCT STA FROM FILELIST WHERE CREATER=?";
+// A station's rows, oldest first, with every column a row is written again from; TBEGIN and
+// TQTY each as its nearest whole number and the rest (see kSelectWindowRows), so that both
+// pass whole through the SQLite driver: CREATER, STA.
+inline const std::string kSelectStationRows =
+    "SELECT CPATH, CH, SPS, GAIN, DATATYPE, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), ROUND(TQTY), "
+    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER=? AND STA=? ORDER BY TBEGIN";
+// Every row of a path among a station's rows: CREATER, STA, CPATH.
+inline const std::string kDeleteStationRowsOfPath =
+    "DELETE FROM FILELIST WHERE CREATER=? AND STA=? AND CPATH=?";
+// The length the rows of a path among a station's rows claim: TQTY, LDDATE, CREATER, STA,
+// CPATH.
+inline const std::string kUpdateStationRowsLength =
+    "UPDATE FILELIST SET TQTY=?, LDDATE=? WHERE CREATER=? AND STA=? AND CPATH=?";

@@ -6,3 +6,5 @@
 
 // extract STATION CHANNEL START END: a time window of one channel, into miniSEED.
 void AddExtractCommand(CommandLine& line);
+// check [STATION...] [--repair]: the catalogue against the disk, and the repair.
+void AddCheckCommand(CommandLine& line);

@@ -5,16 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstring>
 
-// Samples are read from the file straight into memory, so memory order must be the file's.
-static_assert(std::endian::native == std::endian::little,
-              "segment samples are stored as little-endian floats");
+// The codec also asserts that memory order is the file's: samples are read straight into memory.
+#include "segment/sample_codec.h"
 
 namespace {
 
-constexpr int64_t kSampleBytes = sizeof(float);
+constexpr int64_t kSampleBytes = kSegmentSampleBytes;
 
 }  // namespace
 
@@ -45,7 +43,7 @@ bool SegmentSamples::Read(int64_t first, size_t count, float* samples, std::stri
             return false;
         }
     }
-    const size_t bytes = count * sizeof(float);
+    const size_t bytes = EncodedSampleBytes(count);
     const ssize_t got = platform::ReadFull(file_.Get(), samples, bytes);
     if (got < 0) {
         *error = std::strerror(errno);

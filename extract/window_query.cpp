@@ -1,5 +1,6 @@
 #include "extract/window_query.h"
 
+#include "catalogue/filelist_statements.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
 
@@ -24,7 +25,7 @@ std::optional<double> NumberColumn(SQLHSTMT statement, SQLUSMALLINT column) {
 WindowRows::WindowRows(CDatabase& database, const std::string& creator, const std::string& station,
                        const std::string& channel, double fromSeconds, double toSeconds) {
     std::string error;
-    statement_ = database.Prepare(kWindowRowsQuery, &error);
+    statement_ = database.Prepare(kSelectWindowRows, &error);
     if (!statement_) throw CatalogueFailure{error};
     const SQLRETURN rc = statement_.Execute({creator, station, channel, fromSeconds, toSeconds});
     if (!platform::Succeeded(rc)) ThrowStatementFailure(statement_.Get());

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "catalogue/filelist_statements.h"
-#include "extract/window_query.h"
 #include "platform/recordset.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -87,7 +86,7 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         {"station total", kSelectStationSum, {creator, station}, "filelist_station_begin", true},
         {"oldest segments", kSelectOldestSegments, {creator, station}, "filelist_station_begin"},
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
-        {"rows of a window (extract)", kWindowRowsQuery,
+        {"rows of a time window", kSelectWindowRows,
          {creator, station, channel, 1044083699.0, 1044087301.0}, "filelist_station_begin"},
     };
     for (const Case& c : cases) {

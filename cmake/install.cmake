@@ -36,32 +36,34 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/korvane-init-catalogue
 install(PROGRAMS scripts/odbc-sqlite-dsn
   DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME korvane-sqlite-dsn)
 
-# Manual pages, compressed as Debian keeps them (gzip -9n: no name, no time stamp inside).
-set(manual_pages)
-foreach(page korvane.1 korvane-archive.1 korvane-init-catalogue.1 korvane-sqlite-dsn.1
-    korvane-make-recording.1)
-  set(compressed ${CMAKE_BINARY_DIR}/installed/${page}.gz)
+# `source` (below the source tree) compressed as Debian keeps manual pages and changelogs
+# (gzip -9n: no name, no time stamp inside) into the build's installed/, by the target `target`;
+# the compressed file's path in `out`.
+function(korvane_compressed target source out)
+  get_filename_component(name ${source} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/installed/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/doc/${page} > ${compressed}
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${page}
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${source} > ${compressed}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
     VERBATIM)
-  list(APPEND manual_pages ${compressed})
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+  set(${out} ${compressed} PARENT_SCOPE)
+endfunction()
+
+# A manual page for each program.
+foreach(program korvane korvane-archive korvane-init-catalogue korvane-sqlite-dsn
+    korvane-make-recording)
+  korvane_compressed(manual_page_${program} doc/${program}.1 page)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
-install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES doc/korvane.ini doc/copyright DESTINATION ${KORVANE_DOC_INSTALL_DIR})
 
 # The changelog, in Debian's format; its latest entry must be this version.
-set(changelog ${CMAKE_SOURCE_DIR}/doc/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-file(STRINGS ${changelog} latest LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/changelog)
+file(STRINGS doc/changelog latest LIMIT_COUNT 1)
 if(NOT latest MATCHES "^korvane \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "doc/changelog begins with '${latest}', not with version ${PROJECT_VERSION}")
 endif()
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/installed/changelog.gz
-  COMMAND gzip -9n -c ${changelog} > ${CMAKE_BINARY_DIR}/installed/changelog.gz
-  DEPENDS ${changelog}
-  VERBATIM)
-add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/installed/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/installed/changelog.gz DESTINATION ${KORVANE_DOC_INSTALL_DIR})
+korvane_compressed(changelog doc/changelog changelog)
+install(FILES ${changelog} DESTINATION ${KORVANE_DOC_INSTALL_DIR})

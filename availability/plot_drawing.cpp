@@ -1,0 +1,296 @@
+// Drawing the availability picture with cairo: the layout, the bars a pixel column at a time,
+// the time axis, and the PNG or SVG file.
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "availability/plot.h"
+#include "availability/report_fields.h"
+#include "availability/time_axis.h"
+#include "platform/file_io.h"
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kTitleBaseline = 26;
+constexpr int kRowHeight = AvailabilityPlot::kRowHeight;
+constexpr int kBarHeight = AvailabilityPlot::kBarHeight;
+// Room right of the axis for half of its last label.
+constexpr int kRightRoom = 44;
+constexpr double kFontSize = 12;
+constexpr double kTitleFontSize = 13;
+constexpr const char* kFont = "DejaVu Sans";
+// Least blank between two tick labels.
+constexpr double kLabelSpacing = 14;
+
+constexpr PlotColour kBackground{0xff, 0xff, 0xff};
+constexpr PlotColour kTextColour{0x22, 0x22, 0x22};
+constexpr PlotColour kGridColour{0xc9, 0xce, 0xd6};
+constexpr PlotColour kAxisColour{0x55, 0x55, 0x55};
+
+struct CairoDeleter {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoContext = std::unique_ptr<cairo_t, CairoDeleter>;
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
+
+void SetColour(cairo_t* cr, PlotColour colour) {
+    cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
+void SetFont(cairo_t* cr, bool bold = false) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, bold ? kTitleFontSize : kFontSize);
+}
+
+double TextWidth(cairo_t* cr, const std::string& text) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+void DrawText(cairo_t* cr, double x, double baseline, const std::string& text) {
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, text.c_str());
+}
+
+// A context on a tiny image, for measuring text as the picture will draw it.
+CairoContext MeasuringContext() {
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    CairoContext cr(cairo_create(surface.get()));
+    SetFont(cr.get());
+    return cr;
+}
+
+std::string CoverageText(int64_t hundredths) { return FormatCoverage(hundredths) + "%"; }
+
+// The label column: station names, then channel names, then the coverage, right-aligned.
+struct LabelColumns {
+    double channelX = 0;
+    double coverageRight = 0;
+};
+
+LabelColumns LabelColumnsFor(cairo_t* cr, const AvailabilityPlot& plot) {
+    double station = 0, channel = 0;
+    for (const auto& [key, row] : plot.Rows()) {
+        station = std::max(station, TextWidth(cr, row.station));
+        channel = std::max(channel, TextWidth(cr, row.channel));
+    }
+    LabelColumns columns;
+    columns.channelX = kMargin + station + 8;
+    columns.coverageRight = columns.channelX + channel + 10 + TextWidth(cr, "100.00%");
+    return columns;
+}
+
+AvailabilityPlot::Geometry GeometryFor(const AvailabilityPlot& plot, const LabelColumns& columns) {
+    AvailabilityPlot::Geometry geometry;
+    geometry.plotLeft = static_cast<int>(std::ceil(columns.coverageRight + 12));
+    geometry.plotWidth = AvailabilityPlot::kWidth - kRightRoom - geometry.plotLeft;
+    geometry.axis = plot.Axis();
+    return geometry;
+}
+
+// What one pixel column of a row shows.
+enum class Cell { kNone, kData, kGap };
+
+// The cells of a row, a pixel column at a time: nothing outside the row's extent, data where
+// the column's time is covered whole, a gap where any of it is missing.
+std::vector<Cell> RowCells(const AvailabilityPlot::Row& row,
+                           const AvailabilityPlot::Geometry& geometry) {
+    const int columns = geometry.plotWidth;
+    const TimeSpan axis = geometry.axis;
+    const TimeSpan extent = row.sketch.Extent();
+    auto instantOf = [&](int column) {
+        return axis.begin + static_cast<UtcMicros>(static_cast<__int128>(column) *
+                                                   axis.Length() / columns);
+    };
+    std::vector<Cell> cells(static_cast<size_t>(columns), Cell::kNone);
+    for (int column = 0; column < columns; ++column) {
+        const UtcMicros from = std::max(instantOf(column), extent.begin);
+        const UtcMicros to = std::min(instantOf(column + 1), extent.end);
+        if (to <= from) continue;
+        const double covered = row.sketch.Covered(from, to);
+        // Half a microsecond absorbs the rounding of a bin's share.
+        cells[static_cast<size_t>(column)] =
+            covered >= static_cast<double>(to - from) - 0.5 ? Cell::kData : Cell::kGap;
+    }
+    return cells;
+}
+
+void DrawRowBars(cairo_t* cr, const std::vector<Cell>& cells, double left, double top) {
+    size_t runStart = 0;
+    for (size_t i = 1; i <= cells.size(); ++i) {
+        if (i < cells.size() && cells[i] == cells[runStart]) continue;
+        if (cells[runStart] != Cell::kNone) {
+            SetColour(cr, cells[runStart] == Cell::kData ? kDataColour : kGapColour);
+            cairo_rectangle(cr, left + static_cast<double>(runStart), top,
+                            static_cast<double>(i - runStart), kBarHeight);
+            cairo_fill(cr);
+        }
+        runStart = i;
+    }
+}
+
+void DrawTitle(cairo_t* cr, const AvailabilityPlot& plot) {
+    const TimeSpan axis = plot.Axis();
+    SetColour(cr, kTextColour);
+    SetFont(cr, true);
+    DrawText(cr, kMargin, kTitleBaseline,
+             "Availability " + FormatUtc(axis.begin) + " to " + FormatUtc(axis.end));
+    // The legend, right-aligned: a swatch and a word for data and for gaps.
+    SetFont(cr);
+    double x = AvailabilityPlot::kWidth - kMargin;
+    for (const auto& [colour, word] : {std::pair{kGapColour, "gap"}, {kDataColour, "data"}}) {
+        x -= TextWidth(cr, word);
+        SetColour(cr, kTextColour);
+        DrawText(cr, x, kTitleBaseline, word);
+        x -= 18;
+        SetColour(cr, colour);
+        cairo_rectangle(cr, x, kTitleBaseline - 10, 12, 10);
+        cairo_fill(cr);
+        x -= 14;
+    }
+}
+
+void DrawAxis(cairo_t* cr, const AvailabilityPlot::Geometry& geometry, int rowCount) {
+    const double rowsTop = AvailabilityPlot::kTitleHeight;
+    const double axisY = rowsTop + rowCount * kRowHeight + 4.5;
+    SetFont(cr);
+    const std::vector<AxisTick> ticks =
+        ChooseAxisTicks(geometry.axis.begin, geometry.axis.end, geometry.plotWidth,
+                        kLabelSpacing, [cr](const std::string& text) { return TextWidth(cr, text); });
+    cairo_set_line_width(cr, 1);
+    for (const AxisTick& tick : ticks) {
+        const double x = geometry.Column(tick.at) + 0.5;
+        SetColour(cr, kGridColour);
+        cairo_move_to(cr, x, rowsTop);
+        cairo_line_to(cr, x, axisY);
+        cairo_stroke(cr);
+        SetColour(cr, kAxisColour);
+        cairo_move_to(cr, x, axisY);
+        cairo_line_to(cr, x, axisY + 5);
+        cairo_stroke(cr);
+        // Centred under the tick, but kept inside the picture.
+        SetColour(cr, kTextColour);
+        double line = axisY + 19;
+        for (const std::string* text : {&tick.label, &tick.context}) {
+            if (text->empty()) continue;
+            const double width = TextWidth(cr, *text);
+            const double left = std::clamp(x - width / 2, double{kMargin},
+                                           AvailabilityPlot::kWidth - kMargin - width);
+            DrawText(cr, left, line, *text);
+            line += 16;
+        }
+    }
+    SetColour(cr, kAxisColour);
+    cairo_move_to(cr, geometry.plotLeft, axisY);
+    cairo_line_to(cr, geometry.plotLeft + geometry.plotWidth, axisY);
+    cairo_stroke(cr);
+    SetColour(cr, kTextColour);
+    const double width = TextWidth(cr, "UTC");
+    DrawText(cr, geometry.plotLeft - 12 - width, axisY + 19, "UTC");
+}
+
+void Draw(cairo_t* cr, const AvailabilityPlot& plot) {
+    SetColour(cr, kBackground);
+    cairo_paint(cr);
+    DrawTitle(cr, plot);
+    SetFont(cr);
+    const LabelColumns columns = LabelColumnsFor(cr, plot);
+    const AvailabilityPlot::Geometry geometry = GeometryFor(plot, columns);
+    int index = 0;
+    for (const auto& [key, row] : plot.Rows()) {
+        const double middle = AvailabilityPlot::Geometry::RowMiddle(index++);
+        const double barTop = middle - kBarHeight / 2.0;
+        SetColour(cr, kLaneColour);
+        cairo_rectangle(cr, geometry.plotLeft, barTop, geometry.plotWidth, kBarHeight);
+        cairo_fill(cr);
+        SetColour(cr, kTextColour);
+        const double baseline = middle + 4;
+        DrawText(cr, kMargin, baseline, row.station);
+        DrawText(cr, columns.channelX, baseline, row.channel);
+        const std::string coverage = CoverageText(plot.CoverageHundredths(row));
+        DrawText(cr, columns.coverageRight - TextWidth(cr, coverage), baseline, coverage);
+    }
+    DrawAxis(cr, geometry, plot.RowCount());
+    // The bars last, over the grid lines.
+    index = 0;
+    for (const auto& [key, row] : plot.Rows()) {
+        const double barTop = AvailabilityPlot::Geometry::RowMiddle(index++) - kBarHeight / 2.0;
+        DrawRowBars(cr, RowCells(row, geometry), geometry.plotLeft, barTop);
+    }
+}
+
+// Where cairo's output goes: a file, and the first error met writing it.
+struct PictureFile {
+    platform::UniqueFd fd;
+    int error = 0;
+};
+
+cairo_status_t WritePicture(void* closure, const unsigned char* data, unsigned int length) {
+    auto* file = static_cast<PictureFile*>(closure);
+    if (file->error != 0) return CAIRO_STATUS_WRITE_ERROR;
+    if (platform::WriteFull(file->fd.Get(), data, length) != 0) {
+        file->error = errno;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+AvailabilityPlot::Geometry AvailabilityPlot::Layout() const {
+    CairoContext cr = MeasuringContext();
+    return GeometryFor(*this, LabelColumnsFor(cr.get(), *this));
+}
+
+bool AvailabilityPlot::Write(const std::string& path, PictureFormat format,
+                             std::string* error) const {
+    if (rows_.empty()) {
+        *error = "no data to draw";
+        return false;
+    }
+    const int height = PictureHeight(RowCount());
+    PictureFile file;
+    file.fd = platform::UniqueFd(
+        platform::OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!file.fd.Valid()) {
+        *error = "cannot write '" + path + "': " + strerror(errno);
+        return false;
+    }
+    cairo_status_t status;
+    if (format == PictureFormat::kSvg) {
+        CairoSurface surface(cairo_svg_surface_create_for_stream(WritePicture, &file, kWidth,
+                                                                 height));
+        CairoContext cr(cairo_create(surface.get()));
+        Draw(cr.get(), *this);
+        status = cairo_status(cr.get());
+        cr.reset();
+        cairo_surface_finish(surface.get());
+        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
+    } else {
+        CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height));
+        CairoContext cr(cairo_create(surface.get()));
+        Draw(cr.get(), *this);
+        status = cairo_status(cr.get());
+        if (status == CAIRO_STATUS_SUCCESS)
+            status = cairo_surface_write_to_png_stream(surface.get(), WritePicture, &file);
+    }
+    const int writeError = file.error;
+    const bool closed = file.fd.Close() == 0;
+    if (status == CAIRO_STATUS_SUCCESS && closed) return true;
+    *error = "cannot write '" + path + "': " +
+             (writeError != 0 ? strerror(writeError)
+                              : !closed ? strerror(errno) : cairo_status_to_string(status));
+    platform::RemoveFile(path.c_str());
+    return false;
+}

@@ -25,28 +25,29 @@ class LineReport : public SpanSink {
     LineReport(ReportKind kind, bool csv, std::ostream* out)
         : kind_(kind), csv_(csv), out_(out) {}
 
-    void BeginSeries(const SeriesKey& key) override { key_ = key; }
+    void BeginSeries(const SeriesKey& key) override {
+        // The header comes with the first series: a report of data without gaps still has it.
+        if (!headerWritten_) WriteHeader();
+        key_ = key;
+    }
     void Span(const TimeSpan& span) override {
-        if (kind_ == ReportKind::kSpans) WriteLine(SpanFields(key_, span));
+        if (kind_ == ReportKind::kSpans) Write(SpanFields(key_, span));
     }
     void Gap(const GapSpan& gap) override {
-        if (kind_ == ReportKind::kGaps) WriteLine(GapFields(key_, gap));
+        if (kind_ == ReportKind::kGaps) Write(GapFields(key_, gap));
     }
     void EndSeries(const SeriesExtent& extent) override {
-        if (kind_ == ReportKind::kExtent) WriteLine(ExtentFields(key_, extent));
+        if (kind_ == ReportKind::kExtent) Write(ExtentFields(key_, extent));
     }
 
   private:
-    void WriteLine(const std::vector<std::string>& fields) {
-        if (!headerWritten_) {
-            std::vector<std::string> names;
-            for (const ReportColumn& column : ReportColumns(kind_)) names.push_back(column.name);
-            // The text header is marked as a comment line, as the FDSN text format does.
-            if (!csv_) names.front() = "#" + names.front();
-            Write(names);
-            headerWritten_ = true;
-        }
-        Write(fields);
+    void WriteHeader() {
+        std::vector<std::string> names;
+        for (const ReportColumn& column : ReportColumns(kind_)) names.push_back(column.name);
+        // The text header is marked as a comment line, as the FDSN text format does.
+        if (!csv_) names.front() = "#" + names.front();
+        Write(names);
+        headerWritten_ = true;
     }
 
     void Write(const std::vector<std::string>& fields) {

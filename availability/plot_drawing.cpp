@@ -71,6 +71,14 @@ CairoContext MeasuringContext() {
     return cr;
 }
 
+// An instant without the zeros of a whole second: "2003-02-01T07:15:00Z".
+std::string TitleTime(UtcMicros instant) {
+    std::string text = FormatUtc(instant);
+    const std::string zeros = ".000000Z";
+    if (text.ends_with(zeros)) text.replace(text.size() - zeros.size(), zeros.size(), "Z");
+    return text;
+}
+
 std::string CoverageText(int64_t hundredths) { return FormatCoverage(hundredths) + "%"; }
 
 // The label column: station names, then channel names, then the coverage, right-aligned.
@@ -99,13 +107,17 @@ AvailabilityPlot::Geometry GeometryFor(const AvailabilityPlot& plot, const Label
     return geometry;
 }
 
-// What one pixel column of a row shows.
-enum class Cell { kNone, kData, kGap };
+// What one pixel column of a row shows: nothing (outside the row's extent), or how strongly
+// it shows a gap, from 0 (its time is covered whole: the data colour) to kGapShades (a
+// twentieth of its time or more is missing: the gap colour), the data colour tinted toward
+// the gap colour between. A gap of a few pixels stands out in full; the short tears of a
+// long stretch at a coarse zoom only tint it, in proportion to the time they miss.
+constexpr int kNoCell = -1;
+constexpr int kGapShades = 16;
+constexpr double kMissingForFullGapColour = 0.05;
 
-// The cells of a row, a pixel column at a time: nothing outside the row's extent, data where
-// the column's time is covered whole, a gap where any of it is missing.
-std::vector<Cell> RowCells(const AvailabilityPlot::Row& row,
-                           const AvailabilityPlot::Geometry& geometry) {
+std::vector<int> RowCells(const AvailabilityPlot::Row& row,
+                          const AvailabilityPlot::Geometry& geometry) {
     const int columns = geometry.plotWidth;
     const TimeSpan axis = geometry.axis;
     const TimeSpan extent = row.sketch.Extent();
@@ -113,25 +125,37 @@ std::vector<Cell> RowCells(const AvailabilityPlot::Row& row,
         return axis.begin + static_cast<UtcMicros>(static_cast<__int128>(column) *
                                                    axis.Length() / columns);
     };
-    std::vector<Cell> cells(static_cast<size_t>(columns), Cell::kNone);
+    std::vector<int> cells(static_cast<size_t>(columns), kNoCell);
     for (int column = 0; column < columns; ++column) {
         const UtcMicros from = std::max(instantOf(column), extent.begin);
         const UtcMicros to = std::min(instantOf(column + 1), extent.end);
         if (to <= from) continue;
-        const double covered = row.sketch.Covered(from, to);
-        // Half a microsecond absorbs the rounding of a bin's share.
-        cells[static_cast<size_t>(column)] =
-            covered >= static_cast<double>(to - from) - 0.5 ? Cell::kData : Cell::kGap;
+        const double length = static_cast<double>(to - from);
+        const double missing = std::max(0.0, length - row.sketch.Covered(from, to)) / length;
+        // Any time missing shows at least the faintest tint; half a microsecond absorbs the
+        // rounding of a bin's share.
+        const bool anyMissing = missing * length >= 0.5;
+        const int shade =
+            static_cast<int>(std::ceil(std::min(1.0, missing / kMissingForFullGapColour) * kGapShades));
+        cells[static_cast<size_t>(column)] = anyMissing ? std::max(shade, 1) : 0;
     }
     return cells;
 }
 
-void DrawRowBars(cairo_t* cr, const std::vector<Cell>& cells, double left, double top) {
+PlotColour Shade(int cell) {
+    auto mix = [cell](uint8_t data, uint8_t gap) {
+        return static_cast<uint8_t>((data * (kGapShades - cell) + gap * cell) / kGapShades);
+    };
+    return {mix(kDataColour.red, kGapColour.red), mix(kDataColour.green, kGapColour.green),
+            mix(kDataColour.blue, kGapColour.blue)};
+}
+
+void DrawRowBars(cairo_t* cr, const std::vector<int>& cells, double left, double top) {
     size_t runStart = 0;
     for (size_t i = 1; i <= cells.size(); ++i) {
         if (i < cells.size() && cells[i] == cells[runStart]) continue;
-        if (cells[runStart] != Cell::kNone) {
-            SetColour(cr, cells[runStart] == Cell::kData ? kDataColour : kGapColour);
+        if (cells[runStart] != kNoCell) {
+            SetColour(cr, Shade(cells[runStart]));
             cairo_rectangle(cr, left + static_cast<double>(runStart), top,
                             static_cast<double>(i - runStart), kBarHeight);
             cairo_fill(cr);
@@ -145,7 +169,8 @@ void DrawTitle(cairo_t* cr, const AvailabilityPlot& plot) {
     SetColour(cr, kTextColour);
     SetFont(cr, true);
     DrawText(cr, kMargin, kTitleBaseline,
-             "Availability " + FormatUtc(axis.begin) + " to " + FormatUtc(axis.end));
+             "Availability from " + TitleTime(axis.begin) + " to " + TitleTime(axis.end) +
+                 " (times in UTC)");
     // The legend, right-aligned: a swatch and a word for data and for gaps.
     SetFont(cr);
     double x = AvailabilityPlot::kWidth - kMargin;
@@ -195,9 +220,6 @@ void DrawAxis(cairo_t* cr, const AvailabilityPlot::Geometry& geometry, int rowCo
     cairo_move_to(cr, geometry.plotLeft, axisY);
     cairo_line_to(cr, geometry.plotLeft + geometry.plotWidth, axisY);
     cairo_stroke(cr);
-    SetColour(cr, kTextColour);
-    const double width = TextWidth(cr, "UTC");
-    DrawText(cr, geometry.plotLeft - 12 - width, axisY + 19, "UTC");
 }
 
 void Draw(cairo_t* cr, const AvailabilityPlot& plot) {

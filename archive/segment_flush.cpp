@@ -12,6 +12,7 @@
 #include "archive/segment_file.h"
 #include "archive/segment_path.h"
 #include "archive/station_lock.h"
+#include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 
@@ -33,8 +34,8 @@ void ReportFileError(const char* what, const std::string& path) {
 // Bytes a segment file has when it holds what its row claims: the header and
 // round(TQTY * SPS) samples; -1 when the row's values give no sensible length.
 off_t ClaimedLength(double tqty, double sps) {
-    const double samples = std::round(tqty * sps);
-    if (!(samples >= 0 && samples < 0x1p52)) return -1;
+    const int64_t samples = ClaimedSampleCount(tqty, sps);
+    if (samples < 0) return -1;
     return kSegmentHeaderSize + 4 * static_cast<off_t>(samples);
 }
 

@@ -8,9 +8,23 @@
 #include <vector>
 
 #include "catalogue/span_rows.h"
+#include "extract/window_query.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
+
+// `sql` with its "?" markers replaced by `values` in order, for EXPLAIN, which takes no
+// parameters here.
+std::string WithLiterals(std::string sql, const std::vector<std::string>& values) {
+    size_t at = 0;
+    for (const std::string& value : values) {
+        at = sql.find('?', at);
+        sql.replace(at, 1, value);
+        at += value.size();
+    }
+    EXPECT_EQ(sql.find('?'), std::string::npos) << "a marker without a value";
+    return sql;
+}
 
 class SchemaTest : public testsupport::CatalogueTest {
   protected:
@@ -32,6 +46,9 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
         // An empty table is cheapest to scan; forbid that to see whether an index can serve.
         Catalogue().Execute("SET enable_seqscan = off");
     }
+    const std::string windowRows =
+        WithLiterals(kWindowRowsQuery, {"'Korvane_c'", "'ABC'", "'BHZ'", "1044083699.0",
+                                        "1044087301.0"});
     struct Case {
         std::string sql;
         std::vector<std::string> indexes;  // any one of these may serve it
@@ -68,6 +85,8 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
          {"filelist_path"}},
         {"UPDATE FILELIST SET TQTY=1 WHERE CPATH='ABC\\07\\x.ABC'", {"filelist_path"}},
         {"delete from FILELIST where cpath='ABC\\07\\x.ABC'", {"filelist_path"}},
+        // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
+        {windowRows, {"filelist_station_begin"}},
         {SpanRowsSql(everyStation), {"filelist_channel_begin"}, true, true},
         {SpanRowsSql(oneStation), {"filelist_channel_begin"}, true, true},
         {SpanRowsSql(oneChannelInAWindow), {"filelist_channel_begin"}, true, true},

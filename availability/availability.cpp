@@ -6,7 +6,7 @@
 namespace {
 
 double Seconds(UtcMicros instant) {
-    return static_cast<double>(instant) / static_cast<double>(kMicrosPerSecond);
+    return static_cast<double>(instant) / static_cast<double>(kMicrosecondsPerSecond);
 }
 
 }  // namespace
@@ -32,7 +32,8 @@ AvailabilityResult ReadAvailability(CDatabase* database, const AvailabilityReque
                 ++namesCut;
                 return true;
             }
-            builder.Add(row.station, row.channel, row.sampleRate, row.begin, row.duration);
+            builder.Add(row.station, row.channel, row.sampleRate, row.beginSecond,
+                        row.beginFraction, row.duration);
             return true;
         },
         &result.error);

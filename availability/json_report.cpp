@@ -43,7 +43,7 @@ class JsonReport : public SpanSink {
     void Gap(const GapSpan& gap) override {
         if (kind_ != ReportKind::kGaps) return;
         const double seconds =
-            static_cast<double>(gap.time.Length()) / static_cast<double>(kMicrosPerSecond);
+            static_cast<double>(gap.time.Length()) / static_cast<double>(kMicrosecondsPerSecond);
         Item() << "{\"start\": " << Time(gap.time.begin) << ", \"end\": " << Time(gap.time.end)
                << ", \"seconds\": " << Value(seconds)
                << ", \"missingSamples\": " << Value(gap.missingSamples) << "}";

@@ -45,7 +45,7 @@ std::string FormatRate(double samplesPerSecond) {
 }
 
 std::string FormatSeconds(UtcMicros length) {
-    const auto quotient = std::lldiv(length, kMicrosPerSecond);
+    const auto quotient = std::lldiv(length, kMicrosecondsPerSecond);
     char text[48];
     // Lengths are never negative here: a gap or a span has its end after its begin.
     snprintf(text, sizeof text, "%lld.%06lld", quotient.quot, quotient.rem);

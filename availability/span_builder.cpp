@@ -12,24 +12,41 @@ constexpr double kHighestRate = 1e6;
 // The longest tolerance taken: about 31 700 years, so that a span's end plus it fits too.
 constexpr UtcMicros kLongestTolerance = 1'000'000'000'000'000;
 
+UtcMicros Micros(double seconds) {
+    return std::llround(seconds * static_cast<double>(kMicrosecondsPerSecond));
+}
+
+// The row's span: the whole second exact, the fraction and the duration rounded to the
+// microsecond together. False when the times are not finite or leave the years 1 to 9999.
+bool RowSpan(double beginSecond, double beginFraction, double duration, TimeSpan* span) {
+    UtcMicros second = 0, unused = 0;
+    // The checks keep every conversion below within 64 bits.
+    if (!UtcMicrosFromSeconds(beginSecond, &second) || !(std::fabs(beginFraction) <= 1) ||
+        !UtcMicrosFromSeconds(beginSecond + beginFraction + duration, &unused))
+        return false;
+    span->begin = second + Micros(beginFraction);
+    span->end = second + Micros(beginFraction + duration);
+    return true;
+}
+
 }  // namespace
 
 SpanBuilder::SpanBuilder(const SpanRules& rules, SpanSink* sink) : rules_(rules), sink_(sink) {}
 
 UtcMicros SpanBuilder::ToleranceFor(double sampleRate) const {
     if (rules_.tolerance) return std::clamp<UtcMicros>(*rules_.tolerance, 0, kLongestTolerance);
-    return std::llround(0.5 * static_cast<double>(kMicrosPerSecond) / sampleRate);
+    return Micros(0.5 / sampleRate);
 }
 
 void SpanBuilder::Add(std::string_view station, std::string_view channel, double sampleRate,
-                      double begin, double duration) {
-    UtcMicros first = 0, end = 0;
+                      double beginSecond, double beginFraction, double duration) {
+    TimeSpan row;
     if (!(sampleRate >= kLowestRate && sampleRate <= kHighestRate) ||
-        !UtcMicrosFromSeconds(begin, &first) || !UtcMicrosFromSeconds(begin + duration, &end) ||
-        end <= first) {
+        !RowSpan(beginSecond, beginFraction, duration, &row) || row.end <= row.begin) {
         ++rowsSkipped_;
         return;
     }
+    const UtcMicros first = row.begin, end = row.end;
     if (!inSeries_ || key_.station != station || key_.channel != channel ||
         key_.sampleRate != sampleRate) {
         CloseSeries();
@@ -64,7 +81,7 @@ void SpanBuilder::CloseSpan() {
         GapSpan gap;
         gap.time = TimeSpan{lastReported_->end, cut.begin};
         gap.missingSamples = std::llround(static_cast<double>(gap.time.Length()) /
-                                          static_cast<double>(kMicrosPerSecond) * key_.sampleRate);
+                                          static_cast<double>(kMicrosecondsPerSecond) * key_.sampleRate);
         sink_->Gap(gap);
     }
     sink_->Span(cut);

@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono;
 
 constexpr int64_t kMillisecond = 1000;
-constexpr int64_t kSecond = kMicrosPerSecond;
+constexpr int64_t kSecond = kMicrosecondsPerSecond;
 constexpr int64_t kMinute = 60 * kSecond;
 constexpr int64_t kHour = 60 * kMinute;
 constexpr int64_t kDay = 24 * kHour;

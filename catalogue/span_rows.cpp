@@ -14,7 +14,7 @@ namespace {
 // The query, in pieces: its columns, the optional conditions, and its order, which is that of
 // the index FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY).
 constexpr const char* kSpanRowsSelect =
-    "select sta,ch,sps,tbegin,tqty from filelist where creater='%s'";
+    "select sta,ch,sps,round(tbegin),tbegin-round(tbegin),tqty from filelist where creater='%s'";
 constexpr const char* kStationCondition = " and sta='%s'";
 constexpr const char* kChannelCondition = " and ch='%s'";
 constexpr const char* kBeginsBeforeCondition = " and tbegin<%.6f";
@@ -36,9 +36,9 @@ constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=409
 // Column-wise buffers for one block of rows.
 struct RowBlock {
     std::array<std::array<char, kSpanRowNameBytes>, kRowsPerFetch> station, channel;
-    std::array<double, kRowsPerFetch> sampleRate, begin, duration;
+    std::array<double, kRowsPerFetch> sampleRate, beginSecond, beginFraction, duration;
     std::array<SQLLEN, kRowsPerFetch> stationLength, channelLength, sampleRateLength,
-        beginLength, durationLength;
+        beginSecondLength, beginFractionLength, durationLength;
 };
 
 std::string_view NameOf(const std::array<char, kSpanRowNameBytes>& buffer, SQLLEN length,
@@ -111,9 +111,11 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
                                        kSpanRowNameBytes, block->channelLength.data())) &&
         platform::Succeeded(SQLBindCol(handle, 3, SQL_C_DOUBLE, block->sampleRate.data(), 0,
                                        block->sampleRateLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 4, SQL_C_DOUBLE, block->begin.data(), 0,
-                                       block->beginLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 5, SQL_C_DOUBLE, block->duration.data(), 0,
+        platform::Succeeded(SQLBindCol(handle, 4, SQL_C_DOUBLE, block->beginSecond.data(), 0,
+                                       block->beginSecondLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 5, SQL_C_DOUBLE, block->beginFraction.data(), 0,
+                                       block->beginFractionLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 6, SQL_C_DOUBLE, block->duration.data(), 0,
                                        block->durationLength.data()));
     if (!bound) return Fail(SQL_HANDLE_STMT, handle, error);
 
@@ -126,7 +128,8 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
             row.station = NameOf(block->station[i], block->stationLength[i], &row.nameCut);
             row.channel = NameOf(block->channel[i], block->channelLength[i], &row.nameCut);
             row.sampleRate = NumberOf(block->sampleRate[i], block->sampleRateLength[i]);
-            row.begin = NumberOf(block->begin[i], block->beginLength[i]);
+            row.beginSecond = NumberOf(block->beginSecond[i], block->beginSecondLength[i]);
+            row.beginFraction = NumberOf(block->beginFraction[i], block->beginFractionLength[i]);
             row.duration = NumberOf(block->duration[i], block->durationLength[i]);
             if (!onRow(row)) return true;
         }

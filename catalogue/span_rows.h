@@ -26,11 +26,15 @@ struct SpanRowSelection {
 };
 
 // One row. The names point into the reader's buffers and live until the callback returns.
+// TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
+// through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
+// while a whole second and a fraction of at most a half each pass whole.
 struct SpanRow {
     std::string_view station;  // STA ("" for NULL)
     std::string_view channel;  // CH ("" for NULL)
     double sampleRate;         // SPS (NaN for NULL)
-    double begin;              // TBEGIN, seconds since 1970 (NaN for NULL)
+    double beginSecond;        // TBEGIN rounded to whole seconds since 1970 (NaN for NULL)
+    double beginFraction;      // TBEGIN less that second, -0.5 to 0.5 (NaN for NULL)
     double duration;           // TQTY, seconds (NaN for NULL)
     bool nameCut;              // STA or CH was longer than kSpanRowNameBytes - 1 and was cut
 };

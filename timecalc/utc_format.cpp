@@ -35,6 +35,6 @@ std::string FormatUtc(UtcMicros instant) {
 bool UtcMicrosFromSeconds(double seconds, UtcMicros* instant) {
     // The range check comes first: it keeps llround within int64 (and rejects NaN).
     if (!(seconds >= kFirstSecondOfYear1 && seconds < kFirstSecondOfYear10000)) return false;
-    *instant = std::llround(seconds * static_cast<double>(kMicrosPerSecond));
+    *instant = std::llround(seconds * static_cast<double>(kMicrosecondsPerSecond));
     return true;
 }

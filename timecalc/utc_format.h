@@ -1,13 +1,9 @@
 #pragma once
 // Instants as ISO 8601 UTC text with six decimals and "Z", from exact microseconds.
 
-#include <cstdint>
 #include <string>
 
-// Microseconds since 1970-01-01T00:00:00Z (proleptic Gregorian, no leap seconds).
-using UtcMicros = int64_t;
-
-inline constexpr int64_t kMicrosPerSecond = 1000000;
+#include "timecalc/utc_micros.h"
 
 // "2003-02-01T07:15:00.250000Z", exact for every instant before 1970 as after. Years 0 to
 // 9999 have four digits; others, down to -32767 and up to 32767 (the calendar's range),

@@ -206,9 +206,16 @@ TEST_P(AvailabilityCatalogueTest, SpansExtentsAndGapsOfKnownRowsInEveryFormat) {
          ""},
         {"a tolerance in seconds joins across a gap shorter than it",
          {Row("ABC", "BHZ", 100, 0, 60), Row("ABC", "BHZ", 100, 90, 60)},
-         Request("ABC", std::nullopt, std::nullopt, std::nullopt, 30 * kMicrosPerSecond),
+         Request("ABC", std::nullopt, std::nullopt, std::nullopt, 30 * kMicrosecondsPerSecond),
          "ABC      BHZ     100        2003-02-01T07:15:00.000000Z 2003-02-01T07:17:30.000000Z\n",
          "ABC      BHZ     100        2003-02-01T07:15:00.000000Z 2003-02-01T07:17:30.000000Z 1 "
+         "    100.00\n",
+         ""},
+        {"a begin between microseconds, read whole from both drivers",
+         {Row("ABC", "BHZ", 128, 0.0078125, 60)},
+         Request(),
+         "ABC      BHZ     128        2003-02-01T07:15:00.007813Z 2003-02-01T07:16:00.007813Z\n",
+         "ABC      BHZ     128        2003-02-01T07:15:00.007813Z 2003-02-01T07:16:00.007813Z 1 "
          "    100.00\n",
          ""},
         {"only the station and channel asked for, and only rows of the creator",

@@ -16,10 +16,10 @@ namespace availability_test {
 // 2003-02-01T07:15:00Z: whole seconds, so that the SQLite driver's 15 significant digits
 // read every offset below back exactly.
 inline constexpr double kBase = 1044083700;
-inline constexpr UtcMicros kBaseMicros = 1044083700LL * kMicrosPerSecond;
+inline constexpr UtcMicros kBaseMicros = 1044083700LL * kMicrosecondsPerSecond;
 
 inline UtcMicros At(double offsetSeconds) {
-    return kBaseMicros + static_cast<UtcMicros>(offsetSeconds * kMicrosPerSecond);
+    return kBaseMicros + static_cast<UtcMicros>(offsetSeconds * kMicrosecondsPerSecond);
 }
 
 // A row of `seconds` from kBase + `offset`, with a path of its own.

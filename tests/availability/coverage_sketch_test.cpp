@@ -25,7 +25,7 @@ TEST(CoverageSketch, InstantsBefore1970FallIntoTheirOwnBins) {
 
 TEST(CoverageSketch, ManySpansStayWithinTheBinsAndKeepTheirTotal) {
     // A day of one-second spans each followed by a second of gap: 43 200 spans.
-    constexpr UtcMicros kSecond = kMicrosPerSecond;
+    constexpr UtcMicros kSecond = kMicrosecondsPerSecond;
     constexpr UtcMicros kDay = 86400 * kSecond;
     CoverageSketch sketch;
     for (UtcMicros t = 0; t < kDay; t += 2 * kSecond) sketch.Add({t, t + kSecond});

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UtcMicros kSecond = kMicrosPerSecond;
+constexpr UtcMicros kSecond = kMicrosecondsPerSecond;
 constexpr UtcMicros kMinute = 60 * kSecond;
 constexpr UtcMicros kHour = 60 * kMinute;
 constexpr UtcMicros kDay = 24 * kHour;

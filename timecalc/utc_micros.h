@@ -1,0 +1,11 @@
+#pragma once
+// Instants as exact whole microseconds since 1970-01-01T00:00:00Z (proleptic Gregorian,
+// negative before, no leap seconds): the unit of every time read from a command line or
+// written as UTC text.
+
+#include <cstdint>
+
+using UtcMicros = int64_t;
+
+// Microseconds in one second.
+inline constexpr int64_t kMicrosecondsPerSecond = 1'000'000;

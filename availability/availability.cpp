@@ -34,7 +34,7 @@ AvailabilityResult ReadAvailability(CDatabase* database, const AvailabilityReque
             }
             builder.Add(row.station, row.channel, row.sampleRate, row.beginSecond,
                         row.beginFraction, row.duration);
-            return true;
+            return !sink->Broken();
         },
         &result.error);
     if (!result.read) return result;

@@ -27,6 +27,7 @@ struct AvailabilityResult {
 };
 
 // Reads the rows of `request` from `database` (best opened with StreamingConnectString) and
-// reports the series to `sink`, finishing it when every row was read. Prints nothing.
+// reports the series to `sink`, finishing it when every row was read; stops reading when the
+// sink breaks. Prints nothing.
 AvailabilityResult ReadAvailability(CDatabase* database, const AvailabilityRequest& request,
                                     SpanSink* sink);

@@ -1,6 +1,7 @@
 #pragma once
 // Hands every series to several sinks: a report and a picture from one pass over the rows.
 
+#include <utility>
 #include <vector>
 
 #include "availability/spans.h"
@@ -24,6 +25,11 @@ class FanOutSink : public SpanSink {
     }
     void Finish() override {
         for (SpanSink* sink : sinks_) sink->Finish();
+    }
+    bool Broken() const override {
+        for (SpanSink* sink : sinks_)
+            if (sink->Broken()) return true;
+        return false;
     }
 
   private:

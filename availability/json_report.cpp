@@ -65,6 +65,8 @@ class JsonReport : public SpanSink {
         if (anySeries_) *out_ << "\n  ]\n}\n";
     }
 
+    bool Broken() const override { return out_->fail(); }
+
   private:
     // Starts the next element of the series' array on a line of its own.
     std::ostream& Item() {

@@ -40,6 +40,8 @@ class LineReport : public SpanSink {
         if (kind_ == ReportKind::kExtent) Write(ExtentFields(key_, extent));
     }
 
+    bool Broken() const override { return out_->fail(); }
+
   private:
     void WriteHeader() {
         std::vector<std::string> names;

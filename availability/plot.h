@@ -3,7 +3,9 @@
 // labelled with its name and coverage; data as bars, gaps between them in red, under a UTC
 // time axis. Collected as a sink while the series stream by, drawn with cairo afterwards.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,9 +65,14 @@ class AvailabilityPlot : public SpanSink {
     };
     Geometry Layout() const;
 
-    // Draws the picture into `path` in `format`. False, with the reason in *error, when
-    // nothing was received or the file cannot be written.
-    bool Write(const std::string& path, PictureFormat format, std::string* error) const;
+    // Receives the picture's bytes in order; returns false when they cannot be taken, which
+    // ends the writing.
+    using ByteWriter = std::function<bool(const unsigned char* data, size_t size)>;
+
+    // Draws the picture in `format` and hands its bytes to `write`. False, with the reason in
+    // *error, when nothing was received, drawing failed or `write` refused bytes (then the
+    // writer knows why).
+    bool Write(PictureFormat format, const ByteWriter& write, std::string* error) const;
 
     // What one row shows: the channel's time, all rates together.
     struct Row {

@@ -3,9 +3,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +11,6 @@
 #include "availability/plot.h"
 #include "availability/report_fields.h"
 #include "availability/time_axis.h"
-#include "platform/file_io.h"
 
 namespace {
 
@@ -252,20 +248,9 @@ void Draw(cairo_t* cr, const AvailabilityPlot& plot) {
     }
 }
 
-// Where cairo's output goes: a file, and the first error met writing it.
-struct PictureFile {
-    platform::UniqueFd fd;
-    int error = 0;
-};
-
-cairo_status_t WritePicture(void* closure, const unsigned char* data, unsigned int length) {
-    auto* file = static_cast<PictureFile*>(closure);
-    if (file->error != 0) return CAIRO_STATUS_WRITE_ERROR;
-    if (platform::WriteFull(file->fd.Get(), data, length) != 0) {
-        file->error = errno;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
+cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length) {
+    const auto& write = *static_cast<const AvailabilityPlot::ByteWriter*>(closure);
+    return write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -275,28 +260,23 @@ AvailabilityPlot::Geometry AvailabilityPlot::Layout() const {
     return GeometryFor(*this, LabelColumnsFor(cr.get(), *this));
 }
 
-bool AvailabilityPlot::Write(const std::string& path, PictureFormat format,
+bool AvailabilityPlot::Write(PictureFormat format, const ByteWriter& write,
                              std::string* error) const {
     if (rows_.empty()) {
         *error = "no data to draw";
         return false;
     }
     const int height = PictureHeight(RowCount());
-    PictureFile file;
-    file.fd = platform::UniqueFd(
-        platform::OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!file.fd.Valid()) {
-        *error = "cannot write '" + path + "': " + strerror(errno);
-        return false;
-    }
+    void* closure = const_cast<ByteWriter*>(&write);
     cairo_status_t status;
     if (format == PictureFormat::kSvg) {
-        CairoSurface surface(cairo_svg_surface_create_for_stream(WritePicture, &file, kWidth,
+        CairoSurface surface(cairo_svg_surface_create_for_stream(WriteBytes, closure, kWidth,
                                                                  height));
         CairoContext cr(cairo_create(surface.get()));
         Draw(cr.get(), *this);
         status = cairo_status(cr.get());
         cr.reset();
+        // The SVG's last bytes come out when the surface is finished.
         cairo_surface_finish(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
     } else {
@@ -305,14 +285,9 @@ bool AvailabilityPlot::Write(const std::string& path, PictureFormat format,
         Draw(cr.get(), *this);
         status = cairo_status(cr.get());
         if (status == CAIRO_STATUS_SUCCESS)
-            status = cairo_surface_write_to_png_stream(surface.get(), WritePicture, &file);
+            status = cairo_surface_write_to_png_stream(surface.get(), WriteBytes, closure);
     }
-    const int writeError = file.error;
-    const bool closed = file.fd.Close() == 0;
-    if (status == CAIRO_STATUS_SUCCESS && closed) return true;
-    *error = "cannot write '" + path + "': " +
-             (writeError != 0 ? strerror(writeError)
-                              : !closed ? strerror(errno) : cairo_status_to_string(status));
-    platform::RemoveFile(path.c_str());
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    *error = cairo_status_to_string(status);
     return false;
 }

@@ -52,4 +52,6 @@ class SpanSink {
     virtual void Gap(const GapSpan& gap) = 0;
     virtual void EndSeries(const SeriesExtent& extent) = 0;
     virtual void Finish() {}
+    // True once the sink can take nothing more (its output failed): the reading stops.
+    virtual bool Broken() const { return false; }
 };

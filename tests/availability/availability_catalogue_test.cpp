@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,19 +13,16 @@
 namespace {
 
 using availability_test::At;
+using availability_test::CsvTable;
+using availability_test::JsonTable;
+using availability_test::kExtentHeader;
+using availability_test::kGapsHeader;
+using availability_test::kSpansHeader;
 using availability_test::Report;
 using availability_test::Row;
+using availability_test::Table;
+using availability_test::TextTable;
 using testsupport::CatalogueRow;
-
-using Table = std::vector<std::vector<std::string>>;
-
-const std::string kSpansHeader = "#Station Channel SampleRate Earliest                    Latest\n";
-const std::string kExtentHeader =
-    "#Station Channel SampleRate Earliest                    Latest                      Spans "
-    "Coverage\n";
-const std::string kGapsHeader =
-    "#Station Channel SampleRate GapStart                    GapEnd                      Seconds "
-    "        MissingSamples\n";
 
 AvailabilityRequest Request(std::optional<std::string> station = "ABC",
                             std::optional<std::string> channel = std::nullopt,
@@ -36,67 +30,6 @@ AvailabilityRequest Request(std::optional<std::string> station = "ABC",
                             std::optional<UtcMicros> end = std::nullopt,
                             std::optional<UtcMicros> tolerance = std::nullopt) {
     return AvailabilityRequest{kCreatorName, station, channel, start, end, tolerance};
-}
-
-// The lines of a text report without its header, each split at its blanks.
-Table TextTable(const std::string& text) {
-    Table table;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.starts_with("#")) continue;
-        std::istringstream words(line);
-        table.emplace_back();
-        for (std::string word; words >> word;) table.back().push_back(word);
-    }
-    return table;
-}
-
-// The rows of a CSV report without its header row (the names here need no quoting).
-Table CsvTable(const std::string& csv) {
-    Table table;
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        table.emplace_back();
-        for (std::string field; std::getline(fields, field, ',');) table.back().push_back(field);
-    }
-    return table;
-}
-
-std::string Number(const char* format, double value) {
-    char text[64];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// A JSON report flattened into the text report's columns.
-Table JsonTable(const std::string& json, ReportKind kind) {
-    Table table;
-    if (json.empty()) return table;
-    const auto document = nlohmann::ordered_json::parse(json);
-    for (const auto& source : document.at("datasources")) {
-        const std::vector<std::string> key = {source.at("station"), source.at("channel"),
-                                              Number("%g", source.at("samplerate"))};
-        auto add = [&](std::vector<std::string> values) {
-            table.push_back(key);
-            table.back().insert(table.back().end(), values.begin(), values.end());
-        };
-        if (kind == ReportKind::kSpans) {
-            for (const auto& span : source.at("timespans")) add({span.at(0), span.at(1)});
-        } else if (kind == ReportKind::kExtent) {
-            add({source.at("earliest"), source.at("latest"),
-                 std::to_string(source.at("timespanCount").get<int64_t>()),
-                 Number("%.2f", source.at("coverage"))});
-        } else {
-            for (const auto& gap : source.at("gaps"))
-                add({gap.at("start"), gap.at("end"), Number("%.6f", gap.at("seconds")),
-                     std::to_string(gap.at("missingSamples").get<int64_t>())});
-        }
-    }
-    return table;
 }
 
 class AvailabilityCatalogueTest : public testsupport::CatalogueTest {

@@ -6,11 +6,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "tests/availability/availability_test_util.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,6 +20,38 @@ struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The picture's bytes, drawn in `format`; empty when drawing failed.
+std::string Picture(const AvailabilityPlot& plot, PictureFormat format) {
+    std::string bytes;
+    std::string error;
+    const bool written = plot.Write(
+        format,
+        [&bytes](const unsigned char* data, size_t size) {
+            bytes.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        },
+        &error);
+    if (!written) ADD_FAILURE() << error;
+    return bytes;
+}
+
+// A PNG's bytes decoded by cairo's reader.
+Surface DecodePng(const std::string& png) {
+    struct Reader {
+        const std::string* bytes;
+        size_t offset = 0;
+    } reader{&png};
+    return Surface(cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->bytes->size() - r->offset < length) return CAIRO_STATUS_READ_ERROR;
+            memcpy(data, r->bytes->data() + r->offset, length);
+            r->offset += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader));
+}
 
 // The colour of pixel (x, y) of an RGB24 image.
 PlotColour Pixel(cairo_surface_t* image, int x, int y) {
@@ -44,15 +76,10 @@ void Feed(AvailabilityPlot* plot) {
 }
 
 TEST(AvailabilityPlot, PngShowsDataAndTheGapWhereTheyAre) {
-    testsupport::TempDir dir;
     // A window from 50 s before the data to its end.
     AvailabilityPlot plot(At(-50), At(300));
     Feed(&plot);
-    std::string error;
-    const std::string path = dir.File("plot.png");
-    ASSERT_TRUE(plot.Write(path, PictureFormat::kPng, &error)) << error;
-
-    Surface image(cairo_image_surface_create_from_png(path.c_str()));
+    Surface image = DecodePng(Picture(plot, PictureFormat::kPng));
     ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(image.get()), AvailabilityPlot::kWidth);
     EXPECT_EQ(cairo_image_surface_get_height(image.get()), AvailabilityPlot::PictureHeight(2));
@@ -81,28 +108,21 @@ TEST(AvailabilityPlot, PngShowsDataAndTheGapWhereTheyAre) {
 }
 
 TEST(AvailabilityPlot, ASampleMissingAtAZoomOfSecondsIsDrawnInTheGapColour) {
-    testsupport::TempDir dir;
     AvailabilityPlot plot(At(-1), At(1));
     plot.BeginSeries({"ABC", "BHZ", 100});
     plot.Span({At(-1), At(0)});
     plot.Span({At(0.01), At(1)});
-    std::string error;
-    const std::string path = dir.File("plot.png");
-    ASSERT_TRUE(plot.Write(path, PictureFormat::kPng, &error)) << error;
-    Surface image(cairo_image_surface_create_from_png(path.c_str()));
+    Surface image = DecodePng(Picture(plot, PictureFormat::kPng));
+    ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
     const AvailabilityPlot::Geometry geometry = plot.Layout();
     EXPECT_EQ(Pixel(image.get(), geometry.Column(At(0.005)), AvailabilityPlot::Geometry::RowMiddle(0)),
               kGapColour);
 }
 
 TEST(AvailabilityPlot, SvgOfTheExpectedSize) {
-    testsupport::TempDir dir;
     AvailabilityPlot plot(std::nullopt, std::nullopt);
     Feed(&plot);
-    std::string error;
-    const std::string path = dir.File("plot.svg");
-    ASSERT_TRUE(plot.Write(path, PictureFormat::kSvg, &error)) << error;
-    const std::string svg = testsupport::ReadFileBytes(path);
+    const std::string svg = Picture(plot, PictureFormat::kSvg);
     EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
     const std::string size = "width=\"" + std::to_string(AvailabilityPlot::kWidth) +
                              "pt\" height=\"" +
@@ -111,16 +131,23 @@ TEST(AvailabilityPlot, SvgOfTheExpectedSize) {
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
 }
 
-TEST(AvailabilityPlot, AFileThatCannotBeWrittenOrNoDataIsAnError) {
-    testsupport::TempDir dir;
+TEST(AvailabilityPlot, NoDataOrBytesRefusedFailTheWriting) {
     AvailabilityPlot plot(std::nullopt, std::nullopt);
+    int calls = 0;
+    auto refuse = [&calls](const unsigned char*, size_t) {
+        ++calls;
+        return false;
+    };
     std::string error;
-    EXPECT_FALSE(plot.Write(dir.File("empty.png"), PictureFormat::kPng, &error));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("empty.png")));
+    EXPECT_FALSE(plot.Write(PictureFormat::kPng, refuse, &error));
+    EXPECT_EQ(error, "no data to draw");
+    EXPECT_EQ(calls, 0);
     Feed(&plot);
-    const std::string path = dir.File("no/such/folder/plot.png");
-    EXPECT_FALSE(plot.Write(path, PictureFormat::kPng, &error));
-    EXPECT_EQ(error, "cannot write '" + path + "': No such file or directory");
+    for (PictureFormat format : {PictureFormat::kPng, PictureFormat::kSvg}) {
+        calls = 0;
+        EXPECT_FALSE(plot.Write(format, refuse, &error));
+        EXPECT_EQ(calls, 1) << "the first refusal ends the writing";
+    }
 }
 
 TEST(PictureFormatOf, TheExtensionInAnyCase) {

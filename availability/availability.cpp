@@ -32,8 +32,9 @@ AvailabilityResult ReadAvailability(CDatabase* database, const AvailabilityReque
                 ++namesCut;
                 return true;
             }
-            builder.Add(row.station, row.channel, row.sampleRate, row.beginSecond,
-                        row.beginFraction, row.duration);
+            builder.Add(row.station, row.channel, row.sampleRate,
+                        row.timesKnown ? std::optional<TimeSpan>(TimeSpan{row.begin, row.end})
+                                       : std::nullopt);
             return !sink->Broken();
         },
         &result.error);

@@ -31,13 +31,19 @@ class LineReport : public SpanSink {
         key_ = key;
     }
     void Span(const TimeSpan& span) override {
-        if (kind_ == ReportKind::kSpans) Write(SpanFields(key_, span));
+        if (kind_ != ReportKind::kSpans) return;
+        SpanFields(key_, span, &fields_);
+        Write(fields_);
     }
     void Gap(const GapSpan& gap) override {
-        if (kind_ == ReportKind::kGaps) Write(GapFields(key_, gap));
+        if (kind_ != ReportKind::kGaps) return;
+        GapFields(key_, gap, &fields_);
+        Write(fields_);
     }
     void EndSeries(const SeriesExtent& extent) override {
-        if (kind_ == ReportKind::kExtent) Write(ExtentFields(key_, extent));
+        if (kind_ != ReportKind::kExtent) return;
+        ExtentFields(key_, extent, &fields_);
+        Write(fields_);
     }
 
     bool Broken() const override { return out_->fail(); }
@@ -54,7 +60,8 @@ class LineReport : public SpanSink {
 
     void Write(const std::vector<std::string>& fields) {
         const auto columns = ReportColumns(kind_);
-        std::string line;
+        std::string& line = line_;
+        line.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
             if (csv_) {
                 if (i > 0) line += ',';
@@ -68,7 +75,8 @@ class LineReport : public SpanSink {
             if (i + 1 < fields.size() && fields[i].size() < columns[i].width)
                 line.append(columns[i].width - fields[i].size(), ' ');
         }
-        *out_ << line << '\n';
+        line += '\n';
+        out_->write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 
     ReportKind kind_;
@@ -76,6 +84,9 @@ class LineReport : public SpanSink {
     std::ostream* out_;
     SeriesKey key_;
     bool headerWritten_ = false;
+    // Reused from line to line.
+    std::vector<std::string> fields_;
+    std::string line_;
 };
 
 }  // namespace

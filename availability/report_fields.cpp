@@ -59,27 +59,42 @@ std::string FormatCoverage(int64_t hundredths) {
     return text;
 }
 
-std::vector<std::string> SpanFields(const SeriesKey& key, const TimeSpan& span) {
-    return {key.station, key.channel, FormatRate(key.sampleRate), FormatUtc(span.begin),
-            FormatUtc(span.end)};
+namespace {
+
+// The fields a line of every kind begins with: the series.
+void SetKey(const SeriesKey& key, size_t count, std::vector<std::string>* fields) {
+    fields->resize(count);
+    (*fields)[0] = key.station;
+    (*fields)[1] = key.channel;
+    (*fields)[2] = FormatRate(key.sampleRate);
 }
 
-std::vector<std::string> ExtentFields(const SeriesKey& key, const SeriesExtent& extent) {
-    return {key.station,
-            key.channel,
-            FormatRate(key.sampleRate),
-            FormatUtc(extent.extent.begin),
-            FormatUtc(extent.extent.end),
-            std::to_string(extent.spanCount),
-            FormatCoverage(extent.coverageHundredths)};
+void SetTime(UtcMicros instant, std::string* field) {
+    char text[kUtcTextBytes];
+    field->assign(text, FormatUtc(instant, text));
 }
 
-std::vector<std::string> GapFields(const SeriesKey& key, const GapSpan& gap) {
-    return {key.station,
-            key.channel,
-            FormatRate(key.sampleRate),
-            FormatUtc(gap.time.begin),
-            FormatUtc(gap.time.end),
-            FormatSeconds(gap.time.Length()),
-            std::to_string(gap.missingSamples)};
+}  // namespace
+
+void SpanFields(const SeriesKey& key, const TimeSpan& span, std::vector<std::string>* fields) {
+    SetKey(key, 5, fields);
+    SetTime(span.begin, &(*fields)[3]);
+    SetTime(span.end, &(*fields)[4]);
+}
+
+void ExtentFields(const SeriesKey& key, const SeriesExtent& extent,
+                  std::vector<std::string>* fields) {
+    SetKey(key, 7, fields);
+    SetTime(extent.extent.begin, &(*fields)[3]);
+    SetTime(extent.extent.end, &(*fields)[4]);
+    (*fields)[5] = std::to_string(extent.spanCount);
+    (*fields)[6] = FormatCoverage(extent.coverageHundredths);
+}
+
+void GapFields(const SeriesKey& key, const GapSpan& gap, std::vector<std::string>* fields) {
+    SetKey(key, 7, fields);
+    SetTime(gap.time.begin, &(*fields)[3]);
+    SetTime(gap.time.end, &(*fields)[4]);
+    (*fields)[5] = FormatSeconds(gap.time.Length());
+    (*fields)[6] = std::to_string(gap.missingSamples);
 }

@@ -23,7 +23,9 @@ std::string FormatSeconds(UtcMicros length);
 // Hundredths of a percent as a percentage with two decimals ("99.50").
 std::string FormatCoverage(int64_t hundredths);
 
-// The values of one line of each kind, in the order of ReportColumns.
-std::vector<std::string> SpanFields(const SeriesKey& key, const TimeSpan& span);
-std::vector<std::string> ExtentFields(const SeriesKey& key, const SeriesExtent& extent);
-std::vector<std::string> GapFields(const SeriesKey& key, const GapSpan& gap);
+// The values of one line of each kind, in the order of ReportColumns, into *fields: reused
+// from line to line, so that a line costs no allocation.
+void SpanFields(const SeriesKey& key, const TimeSpan& span, std::vector<std::string>* fields);
+void ExtentFields(const SeriesKey& key, const SeriesExtent& extent,
+                  std::vector<std::string>* fields);
+void GapFields(const SeriesKey& key, const GapSpan& gap, std::vector<std::string>* fields);

@@ -16,19 +16,6 @@ UtcMicros Micros(double seconds) {
     return std::llround(seconds * static_cast<double>(kMicrosecondsPerSecond));
 }
 
-// The row's span: the whole second exact, the fraction and the duration rounded to the
-// microsecond together. False when the times are not finite or leave the years 1 to 9999.
-bool RowSpan(double beginSecond, double beginFraction, double duration, TimeSpan* span) {
-    UtcMicros second = 0, unused = 0;
-    // The checks keep every conversion below within 64 bits.
-    if (!UtcMicrosFromSeconds(beginSecond, &second) || !(std::fabs(beginFraction) <= 1) ||
-        !UtcMicrosFromSeconds(beginSecond + beginFraction + duration, &unused))
-        return false;
-    span->begin = second + Micros(beginFraction);
-    span->end = second + Micros(beginFraction + duration);
-    return true;
-}
-
 }  // namespace
 
 SpanBuilder::SpanBuilder(const SpanRules& rules, SpanSink* sink) : rules_(rules), sink_(sink) {}
@@ -39,14 +26,13 @@ UtcMicros SpanBuilder::ToleranceFor(double sampleRate) const {
 }
 
 void SpanBuilder::Add(std::string_view station, std::string_view channel, double sampleRate,
-                      double beginSecond, double beginFraction, double duration) {
-    TimeSpan row;
-    if (!(sampleRate >= kLowestRate && sampleRate <= kHighestRate) ||
-        !RowSpan(beginSecond, beginFraction, duration, &row) || row.end <= row.begin) {
+                      const std::optional<TimeSpan>& time) {
+    if (!(sampleRate >= kLowestRate && sampleRate <= kHighestRate) || !time ||
+        time->end <= time->begin) {
         ++rowsSkipped_;
         return;
     }
-    const UtcMicros first = row.begin, end = row.end;
+    const UtcMicros first = time->begin, end = time->end;
     if (!inSeries_ || key_.station != station || key_.channel != channel ||
         key_.sampleRate != sampleRate) {
         CloseSeries();

@@ -26,13 +26,11 @@ class SpanBuilder {
     SpanBuilder& operator=(const SpanBuilder&) = delete;
 
     // Takes the next row: rows come grouped by station, channel and rate, each group in order
-    // of their begin, beginSecond + beginFraction seconds since 1970 (a whole second and the
-    // rest, each read exactly); `duration` in seconds. A row whose rate lies outside 1e-6 to
-    // 1e6 samples per second (or is not a number), whose times are not finite or lie outside
-    // the years 1 to 9999, or which covers no time, is counted in RowsSkipped() and otherwise
-    // ignored.
+    // of its begin. A row whose rate lies outside 1e-6 to 1e6 samples per second (or is not a
+    // number), whose times are unknown, or which covers no time, is counted in RowsSkipped()
+    // and otherwise ignored.
     void Add(std::string_view station, std::string_view channel, double sampleRate,
-             double beginSecond, double beginFraction, double duration);
+             const std::optional<TimeSpan>& time);
     // Reports the last series and finishes the sink. Call once, after the last row.
     void Finish();
 

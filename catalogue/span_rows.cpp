@@ -12,9 +12,18 @@
 namespace {
 
 // The query, in pieces: its columns, the optional conditions, and its order, which is that of
-// the index FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY).
+// the index FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY). The times become
+// microseconds only within the years 1 to 9999 (%lld and %lld seconds), so that no value of a
+// row can make the cast overflow, which fails the whole query on PostgreSQL; a NaN compares
+// false there, NULL on SQLite. They are rounded half up with floor, the same on both: round()
+// takes halves away from zero on SQLite but to even on PostgreSQL.
 constexpr const char* kSpanRowsSelect =
-    "select sta,ch,sps,round(tbegin),tbegin-round(tbegin),tqty from filelist where creater='%s'";
+    "select sta,ch,sps,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor(tbegin*1000000+0.5) as bigint) end,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end "
+    "from filelist where creater='%s'";
 constexpr const char* kStationCondition = " and sta='%s'";
 constexpr const char* kChannelCondition = " and ch='%s'";
 constexpr const char* kBeginsBeforeCondition = " and tbegin<%.6f";
@@ -36,9 +45,10 @@ constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=409
 // Column-wise buffers for one block of rows.
 struct RowBlock {
     std::array<std::array<char, kSpanRowNameBytes>, kRowsPerFetch> station, channel;
-    std::array<double, kRowsPerFetch> sampleRate, beginSecond, beginFraction, duration;
-    std::array<SQLLEN, kRowsPerFetch> stationLength, channelLength, sampleRateLength,
-        beginSecondLength, beginFractionLength, durationLength;
+    std::array<double, kRowsPerFetch> sampleRate;
+    std::array<SQLBIGINT, kRowsPerFetch> begin, end;
+    std::array<SQLLEN, kRowsPerFetch> stationLength, channelLength, sampleRateLength, beginLength,
+        endLength;
 };
 
 std::string_view NameOf(const std::array<char, kSpanRowNameBytes>& buffer, SQLLEN length,
@@ -63,7 +73,10 @@ bool Fail(SQLSMALLINT type, SQLHANDLE handle, std::string* error) {
 }  // namespace
 
 std::string SpanRowsSql(const SpanRowSelection& selection) {
-    std::string sql = SqlFormat(kSpanRowsSelect, SqlQuote(selection.creator).c_str());
+    const auto first = static_cast<long long>(kFirstSecondOfYear1);
+    const auto last = static_cast<long long>(kFirstSecondOfYear10000);
+    std::string sql = SqlFormat(kSpanRowsSelect, first, last, first, last, first, last, first,
+                                last, SqlQuote(selection.creator).c_str());
     if (selection.station)
         sql += SqlFormat(kStationCondition, SqlQuote(*selection.station).c_str());
     if (selection.channel)
@@ -111,12 +124,10 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
                                        kSpanRowNameBytes, block->channelLength.data())) &&
         platform::Succeeded(SQLBindCol(handle, 3, SQL_C_DOUBLE, block->sampleRate.data(), 0,
                                        block->sampleRateLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 4, SQL_C_DOUBLE, block->beginSecond.data(), 0,
-                                       block->beginSecondLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 5, SQL_C_DOUBLE, block->beginFraction.data(), 0,
-                                       block->beginFractionLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 6, SQL_C_DOUBLE, block->duration.data(), 0,
-                                       block->durationLength.data()));
+        platform::Succeeded(SQLBindCol(handle, 4, SQL_C_SBIGINT, block->begin.data(), 0,
+                                       block->beginLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0,
+                                       block->endLength.data()));
     if (!bound) return Fail(SQL_HANDLE_STMT, handle, error);
 
     for (;;) {
@@ -128,9 +139,10 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
             row.station = NameOf(block->station[i], block->stationLength[i], &row.nameCut);
             row.channel = NameOf(block->channel[i], block->channelLength[i], &row.nameCut);
             row.sampleRate = NumberOf(block->sampleRate[i], block->sampleRateLength[i]);
-            row.beginSecond = NumberOf(block->beginSecond[i], block->beginSecondLength[i]);
-            row.beginFraction = NumberOf(block->beginFraction[i], block->beginFractionLength[i]);
-            row.duration = NumberOf(block->duration[i], block->durationLength[i]);
+            row.timesKnown =
+                block->beginLength[i] != SQL_NULL_DATA && block->endLength[i] != SQL_NULL_DATA;
+            row.begin = block->begin[i];
+            row.end = block->end[i];
             if (!onRow(row)) return true;
         }
     }

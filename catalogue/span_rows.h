@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/database.h"
+#include "timecalc/utc_micros.h"
 
 // Which rows to read.
 struct SpanRowSelection {
@@ -26,17 +27,19 @@ struct SpanRowSelection {
 };
 
 // One row. The names point into the reader's buffers and live until the callback returns.
-// TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
-// through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
-// while a whole second and a fraction of at most a half each pass whole.
+// The times come as whole microseconds, rounded by the data source: exact, where the SQLite
+// driver reads a double through text of 15 significant digits, which at 1e9 seconds keeps
+// only ten microseconds (and integers cost it less to hand over).
 struct SpanRow {
     std::string_view station;  // STA ("" for NULL)
     std::string_view channel;  // CH ("" for NULL)
     double sampleRate;         // SPS (NaN for NULL)
-    double beginSecond;        // TBEGIN rounded to whole seconds since 1970 (NaN for NULL)
-    double beginFraction;      // TBEGIN less that second, -0.5 to 0.5 (NaN for NULL)
-    double duration;           // TQTY, seconds (NaN for NULL)
-    bool nameCut;              // STA or CH was longer than kSpanRowNameBytes - 1 and was cut
+    // TBEGIN and TBEGIN + TQTY in microseconds since 1970; known only when both lie within
+    // the years 1 to 9999 (neither NULL, nor infinite, nor NaN).
+    bool timesKnown;
+    UtcMicros begin;
+    UtcMicros end;
+    bool nameCut;  // STA or CH was longer than kSpanRowNameBytes - 1 and was cut
 };
 
 // Room for one name in the reader's buffers, with its terminating zero.

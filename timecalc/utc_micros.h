@@ -9,3 +9,8 @@ using UtcMicros = int64_t;
 
 // Microseconds in one second.
 inline constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
+
+// 0001-01-01T00:00:00Z and 10000-01-01T00:00:00Z in seconds since 1970: the years a time in
+// this system may lie in.
+inline constexpr int64_t kFirstSecondOfYear1 = -62135596800;
+inline constexpr int64_t kFirstSecondOfYear10000 = 253402300800;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -29,33 +27,6 @@ TEST(FormatUtc, WritesExactMicrosecondsOnBothSidesOfTheEpoch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(FormatUtc(c.instant), c.text);
-    }
-}
-
-TEST(UtcMicrosFromSeconds, RoundsToTheNearestMicrosecondWithinYears1To9999) {
-    const struct {
-        double seconds;
-        UtcMicros instant;
-    } accepted[] = {
-        {1044083700.25, 1044083700250000},
-        // As the SQLite driver reads 1044083700.0078125 back: 15 significant digits.
-        {1044083700.00781, 1044083700007810},
-        {-0.0000004, 0},
-        {-0.0000006, -1},
-        {-62135596800.0, -62135596800000000},
-    };
-    for (const auto& c : accepted) {
-        SCOPED_TRACE(c.seconds);
-        UtcMicros instant = 7;
-        ASSERT_TRUE(UtcMicrosFromSeconds(c.seconds, &instant));
-        EXPECT_EQ(instant, c.instant);
-    }
-    for (double refused : {-62135596800.5, 253402300800.0, 1e300,
-                           std::numeric_limits<double>::infinity(), std::nan("")}) {
-        SCOPED_TRACE(refused);
-        UtcMicros instant = 7;
-        EXPECT_FALSE(UtcMicrosFromSeconds(refused, &instant));
-        EXPECT_EQ(instant, 7);
     }
 }
 

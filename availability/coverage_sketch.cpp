@@ -13,8 +13,12 @@ int64_t FloorDiv(int64_t value, int64_t divisor) {
 }  // namespace
 
 void CoverageSketch::Widen(UtcMicros begin, UtcMicros end) {
-    auto firstIndex = [&] { return FloorDiv(bins_.empty() ? begin : std::min(begin, extent_.begin), width_); };
-    auto lastIndex = [&] { return FloorDiv((bins_.empty() ? end : std::max(end, extent_.end)) - 1, width_); };
+    auto firstIndex = [&] {
+        return FloorDiv(bins_.empty() ? begin : std::min(begin, extent_.begin), width_);
+    };
+    auto lastIndex = [&] {
+        return FloorDiv((bins_.empty() ? end : std::max(end, extent_.end)) - 1, width_);
+    };
     while (lastIndex() - firstIndex() + 1 > kMaxBins) {
         // Pairs of bins become one; the pairs are aligned to twice the width, so every width's
         // bins start at multiples of it.
@@ -74,10 +78,10 @@ double CoverageSketch::Covered(UtcMicros from, UtcMicros to) const {
         const UtcMicros room = std::min(binEnd, extent_.end) - std::max(binBegin, extent_.begin);
         const UtcMicros overlap = std::min(to, binEnd) - std::max(from, binBegin);
         const UtcMicros binCovered = std::min(bins_[static_cast<size_t>(index - first_)], room);
-        covered += binCovered == room ? static_cast<double>(overlap)
-                                      : static_cast<double>(binCovered) *
-                                            static_cast<double>(overlap) /
-                                            static_cast<double>(room);
+        covered += binCovered == room
+                       ? static_cast<double>(overlap)
+                       : static_cast<double>(binCovered) * static_cast<double>(overlap) /
+                             static_cast<double>(room);
     }
     return covered;
 }

@@ -30,7 +30,7 @@ class CoverageSketch {
     void Widen(UtcMicros begin, UtcMicros end);
 
     UtcMicros width_ = 1;
-    int64_t first_ = 0;                // index of bins_[0]: it covers [first_ * width_, +width_)
-    std::vector<UtcMicros> bins_;      // covered microseconds in each bin
+    int64_t first_ = 0;            // index of bins_[0]: it covers [first_ * width_, +width_)
+    std::vector<UtcMicros> bins_;  // covered microseconds in each bin
     TimeSpan extent_;
 };

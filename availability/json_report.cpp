@@ -5,7 +5,6 @@
 #include "availability/json_report.h"
 
 #include <nlohmann/json.hpp>
-
 #include <ostream>
 #include <string>
 
@@ -19,7 +18,9 @@ std::string Value(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string Time(UtcMicros instant) { return Value(FormatUtc(instant)); }
+std::string Time(UtcMicros instant) {
+    return Value(FormatUtc(instant));
+}
 
 class JsonReport : public SpanSink {
   public:
@@ -29,8 +30,9 @@ class JsonReport : public SpanSink {
         *out_ << (anySeries_ ? ",\n" : "{\n  \"datasources\": [\n");
         anySeries_ = true;
         itemCount_ = 0;
-        *out_ << "    {\"station\": " << Value(key.station) << ", \"channel\": "
-              << Value(key.channel) << ", \"samplerate\": " << Value(key.sampleRate);
+        *out_ << "    {\"station\": " << Value(key.station)
+              << ", \"channel\": " << Value(key.channel)
+              << ", \"samplerate\": " << Value(key.sampleRate);
         if (kind_ == ReportKind::kSpans) *out_ << ", \"timespans\": [";
         if (kind_ == ReportKind::kGaps) *out_ << ", \"gaps\": [";
     }
@@ -53,9 +55,8 @@ class JsonReport : public SpanSink {
         if (kind_ == ReportKind::kExtent) {
             *out_ << ", \"earliest\": " << Time(extent.extent.begin)
                   << ", \"latest\": " << Time(extent.extent.end)
-                  << ", \"timespanCount\": " << Value(extent.spanCount)
-                  << ", \"coverage\": " << Value(static_cast<double>(extent.coverageHundredths) / 100)
-                  << "}";
+                  << ", \"timespanCount\": " << Value(extent.spanCount) << ", \"coverage\": "
+                  << Value(static_cast<double>(extent.coverageHundredths) / 100) << "}";
             return;
         }
         *out_ << (itemCount_ > 0 ? "\n    ]}" : "]}");

@@ -1,10 +1,11 @@
 // The text and CSV reports: a header, then a line per span, series or gap.
 
+#include "availability/line_report.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "availability/line_report.h"
 #include "availability/report_fields.h"
 
 namespace {
@@ -22,8 +23,7 @@ std::string CsvField(const std::string& value) {
 
 class LineReport : public SpanSink {
   public:
-    LineReport(ReportKind kind, bool csv, std::ostream* out)
-        : kind_(kind), csv_(csv), out_(out) {}
+    LineReport(ReportKind kind, bool csv, std::ostream* out) : kind_(kind), csv_(csv), out_(out) {}
 
     void BeginSeries(const SeriesKey& key) override {
         // The header comes with the first series: a report of data without gaps still has it.

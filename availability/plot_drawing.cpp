@@ -75,7 +75,9 @@ std::string TitleTime(UtcMicros instant) {
     return text;
 }
 
-std::string CoverageText(int64_t hundredths) { return FormatCoverage(hundredths) + "%"; }
+std::string CoverageText(int64_t hundredths) {
+    return FormatCoverage(hundredths) + "%";
+}
 
 // The label column: station names, then channel names, then the coverage, right-aligned.
 struct LabelColumns {
@@ -118,8 +120,8 @@ std::vector<int> RowCells(const AvailabilityPlot::Row& row,
     const TimeSpan axis = geometry.axis;
     const TimeSpan extent = row.sketch.Extent();
     auto instantOf = [&](int column) {
-        return axis.begin + static_cast<UtcMicros>(static_cast<__int128>(column) *
-                                                   axis.Length() / columns);
+        return axis.begin +
+               static_cast<UtcMicros>(static_cast<__int128>(column) * axis.Length() / columns);
     };
     std::vector<int> cells(static_cast<size_t>(columns), kNoCell);
     for (int column = 0; column < columns; ++column) {
@@ -131,8 +133,8 @@ std::vector<int> RowCells(const AvailabilityPlot::Row& row,
         // Any time missing shows at least the faintest tint; half a microsecond absorbs the
         // rounding of a bin's share.
         const bool anyMissing = missing * length >= 0.5;
-        const int shade =
-            static_cast<int>(std::ceil(std::min(1.0, missing / kMissingForFullGapColour) * kGapShades));
+        const int shade = static_cast<int>(
+            std::ceil(std::min(1.0, missing / kMissingForFullGapColour) * kGapShades));
         cells[static_cast<size_t>(column)] = anyMissing ? std::max(shade, 1) : 0;
     }
     return cells;
@@ -187,8 +189,8 @@ void DrawAxis(cairo_t* cr, const AvailabilityPlot::Geometry& geometry, int rowCo
     const double axisY = rowsTop + rowCount * kRowHeight + 4.5;
     SetFont(cr);
     const std::vector<AxisTick> ticks =
-        ChooseAxisTicks(geometry.axis.begin, geometry.axis.end, geometry.plotWidth,
-                        kLabelSpacing, [cr](const std::string& text) { return TextWidth(cr, text); });
+        ChooseAxisTicks(geometry.axis.begin, geometry.axis.end, geometry.plotWidth, kLabelSpacing,
+                        [cr](const std::string& text) { return TextWidth(cr, text); });
     cairo_set_line_width(cr, 1);
     for (const AxisTick& tick : ticks) {
         const double x = geometry.Column(tick.at) + 0.5;
@@ -270,8 +272,8 @@ bool AvailabilityPlot::Write(PictureFormat format, const ByteWriter& write,
     void* closure = const_cast<ByteWriter*>(&write);
     cairo_status_t status;
     if (format == PictureFormat::kSvg) {
-        CairoSurface surface(cairo_svg_surface_create_for_stream(WriteBytes, closure, kWidth,
-                                                                 height));
+        CairoSurface surface(
+            cairo_svg_surface_create_for_stream(WriteBytes, closure, kWidth, height));
         CairoContext cr(cairo_create(surface.get()));
         Draw(cr.get(), *this);
         status = cairo_status(cr.get());

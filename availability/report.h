@@ -21,5 +21,4 @@ enum class ReportFormat {
 
 // A sink that writes the report of `kind` in `format` to `out` (which must outlive it). Nothing
 // is written until the first series comes: a report of no series is empty.
-std::unique_ptr<SpanSink> MakeReportWriter(ReportKind kind, ReportFormat format,
-                                           std::ostream* out);
+std::unique_ptr<SpanSink> MakeReportWriter(ReportKind kind, ReportFormat format, std::ostream* out);

@@ -10,8 +10,8 @@ namespace {
 constexpr size_t kTimeWidth = 27;
 
 constexpr ReportColumn kSpanColumns[] = {
-    {"Station", 8}, {"Channel", 7}, {"SampleRate", 10}, {"Earliest", kTimeWidth},
-    {"Latest", kTimeWidth},
+    {"Station", 8},           {"Channel", 7},         {"SampleRate", 10},
+    {"Earliest", kTimeWidth}, {"Latest", kTimeWidth},
 };
 constexpr ReportColumn kExtentColumns[] = {
     {"Station", 8},         {"Channel", 7}, {"SampleRate", 10}, {"Earliest", kTimeWidth},
@@ -39,8 +39,8 @@ std::span<const ReportColumn> ReportColumns(ReportKind kind) {
 
 std::string FormatRate(double samplesPerSecond) {
     char text[400];  // room for any double written out in full
-    auto result = std::to_chars(text, text + sizeof text, samplesPerSecond,
-                                std::chars_format::fixed);
+    auto result =
+        std::to_chars(text, text + sizeof text, samplesPerSecond, std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 

@@ -66,8 +66,9 @@ void SpanBuilder::CloseSpan() {
         // Both spans reach into the window, so the gap between them lies in it whole.
         GapSpan gap;
         gap.time = TimeSpan{lastReported_->end, cut.begin};
-        gap.missingSamples = std::llround(static_cast<double>(gap.time.Length()) /
-                                          static_cast<double>(kMicrosecondsPerSecond) * key_.sampleRate);
+        gap.missingSamples =
+            std::llround(static_cast<double>(gap.time.Length()) /
+                         static_cast<double>(kMicrosecondsPerSecond) * key_.sampleRate);
         sink_->Gap(gap);
     }
     sink_->Span(cut);
@@ -83,8 +84,8 @@ void SpanBuilder::CloseSeries() {
         const UtcMicros from = rules_.windowStart.value_or(extent_.extent.begin);
         const UtcMicros to = rules_.windowEnd.value_or(extent_.extent.end);
         // In 128 bits: the product outgrows 64 for spans of some thirty years.
-        extent_.coverageHundredths = static_cast<int64_t>(
-            static_cast<__int128>(extent_.covered) * 10000 / static_cast<__int128>(to - from));
+        extent_.coverageHundredths = static_cast<int64_t>(static_cast<__int128>(extent_.covered) *
+                                                          10000 / static_cast<__int128>(to - from));
         sink_->EndSeries(extent_);
         ++seriesReported_;
     }

@@ -49,7 +49,7 @@ class SpanBuilder {
     bool inSeries_ = false;
     SeriesKey key_;
     UtcMicros tolerance_ = 0;
-    std::optional<TimeSpan> open_;        // the span being joined, not yet cut to the window
+    std::optional<TimeSpan> open_;          // the span being joined, not yet cut to the window
     std::optional<TimeSpan> lastReported_;  // the series' last span reported, as cut
     SeriesExtent extent_;
 

@@ -33,9 +33,9 @@ struct GapSpan {
 
 // A series as a whole, within the window when one is given.
 struct SeriesExtent {
-    TimeSpan extent;               // the first span's begin to the last span's end
+    TimeSpan extent;  // the first span's begin to the last span's end
     int64_t spanCount = 0;
-    UtcMicros covered = 0;         // the spans' lengths added up
+    UtcMicros covered = 0;  // the spans' lengths added up
     // `covered` in hundredths of a percent of the extent, or of the window, rounded down: 10000
     // only when nothing is missing.
     int64_t coverageHundredths = 0;

@@ -23,8 +23,8 @@ enum class StepKind {
 
 struct Step {
     StepKind kind;
-    int64_t amount;       // microseconds, months or years
-    int decimals = 0;     // kFixed: digits of the seconds' fraction; -1 for "HH:MM"
+    int64_t amount;    // microseconds, months or years
+    int decimals = 0;  // kFixed: digits of the seconds' fraction; -1 for "HH:MM"
     std::vector<unsigned> days = {};
     // The shortest distance between two ticks, for skipping steps far too fine at once.
     int64_t shortest = 0;
@@ -126,8 +126,8 @@ std::string DatePart(UtcMicros instant) {
 std::string TimePart(UtcMicros instant, int decimals) {
     const std::string text = FormatUtc(instant);
     const size_t t = text.find('T') + 1;
-    if (decimals < 0) return text.substr(t, 5);                       // HH:MM
-    return text.substr(t, decimals == 0 ? 8 : 9 + decimals);          // HH:MM:SS[.f]
+    if (decimals < 0) return text.substr(t, 5);               // HH:MM
+    return text.substr(t, decimals == 0 ? 8 : 9 + decimals);  // HH:MM:SS[.f]
 }
 
 std::vector<AxisTick> Label(const Step& step, const std::vector<UtcMicros>& instants) {
@@ -160,8 +160,7 @@ std::vector<AxisTick> Label(const Step& step, const std::vector<UtcMicros>& inst
 
 }  // namespace
 
-std::vector<AxisTick> ChooseAxisTicks(UtcMicros from, UtcMicros to, double pixels,
-                                      double spacing,
+std::vector<AxisTick> ChooseAxisTicks(UtcMicros from, UtcMicros to, double pixels, double spacing,
                                       const std::function<double(const std::string&)>& textWidth) {
     if (to <= from || pixels <= 0) return {};
     const double pixelsPerMicro = pixels / static_cast<double>(to - from);
@@ -175,14 +174,16 @@ std::vector<AxisTick> ChooseAxisTicks(UtcMicros from, UtcMicros to, double pixel
         for (size_t i = 0; i < ticks.size() && fits; ++i) {
             if (i > 0) {
                 const double room = x(ticks[i].at) - x(ticks[i - 1].at);
-                fits = room >= (textWidth(ticks[i - 1].label) + textWidth(ticks[i].label)) / 2 +
-                                   spacing;
+                fits = room >=
+                       (textWidth(ticks[i - 1].label) + textWidth(ticks[i].label)) / 2 + spacing;
             }
             if (!ticks[i].context.empty()) {
                 if (previousContext != nullptr) {
                     const double room = x(ticks[i].at) - x(previousContext->at);
                     fits = fits && room >= (textWidth(previousContext->context) +
-                                            textWidth(ticks[i].context)) / 2 + spacing;
+                                            textWidth(ticks[i].context)) /
+                                                   2 +
+                                               spacing;
                 }
                 previousContext = &ticks[i];
             }

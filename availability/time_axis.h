@@ -21,6 +21,5 @@ struct AxisTick {
 // The ticks within [from, to] for an axis `pixels` wide: those of the finest step at which
 // neighbouring labels, and neighbouring dates beneath, stand at least `spacing` pixels apart,
 // as `textWidth` measures a label. None when even the coarsest step does not fit.
-std::vector<AxisTick> ChooseAxisTicks(UtcMicros from, UtcMicros to, double pixels,
-                                      double spacing,
+std::vector<AxisTick> ChooseAxisTicks(UtcMicros from, UtcMicros to, double pixels, double spacing,
                                       const std::function<double(const std::string&)>& textWidth);

@@ -40,7 +40,10 @@ constexpr SQLULEN kRowsPerFetch = 256;
 // is never left out; the rows it lets in take no part, as the reader clips to the window.
 constexpr double kWindowSlack = 0.001;
 
-constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=4096;";
+// StepAPI=1: the SQLite driver steps through the result as it is fetched instead of reading it
+// whole first (it does so only for a statement without parameters). UseDeclareFetch=1: the
+// PostgreSQL driver reads through a cursor, Fetch rows at a time, instead of the whole result.
+constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=10000;";
 
 // Column-wise buffers for one block of rows.
 struct RowBlock {
@@ -62,7 +65,9 @@ std::string_view NameOf(const std::array<char, kSpanRowNameBytes>& buffer, SQLLE
     return std::string_view(buffer.data(), static_cast<size_t>(length));
 }
 
-double NumberOf(double value, SQLLEN length) { return length == SQL_NULL_DATA ? NAN : value; }
+double NumberOf(double value, SQLLEN length) {
+    return length == SQL_NULL_DATA ? NAN : value;
+}
 
 bool Fail(SQLSMALLINT type, SQLHANDLE handle, std::string* error) {
     *error = platform::DiagnosticText(type, handle);
@@ -75,8 +80,8 @@ bool Fail(SQLSMALLINT type, SQLHANDLE handle, std::string* error) {
 std::string SpanRowsSql(const SpanRowSelection& selection) {
     const auto first = static_cast<long long>(kFirstSecondOfYear1);
     const auto last = static_cast<long long>(kFirstSecondOfYear10000);
-    std::string sql = SqlFormat(kSpanRowsSelect, first, last, first, last, first, last, first,
-                                last, SqlQuote(selection.creator).c_str());
+    std::string sql = SqlFormat(kSpanRowsSelect, first, last, first, last, first, last, first, last,
+                                SqlQuote(selection.creator).c_str());
     if (selection.station)
         sql += SqlFormat(kStationCondition, SqlQuote(*selection.station).c_str());
     if (selection.channel)
@@ -126,8 +131,8 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
                                        block->sampleRateLength.data())) &&
         platform::Succeeded(SQLBindCol(handle, 4, SQL_C_SBIGINT, block->begin.data(), 0,
                                        block->beginLength.data())) &&
-        platform::Succeeded(SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0,
-                                       block->endLength.data()));
+        platform::Succeeded(
+            SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0, block->endLength.data()));
     if (!bound) return Fail(SQL_HANDLE_STMT, handle, error);
 
     for (;;) {

@@ -70,8 +70,7 @@ AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
         if (!(o.tolerance >= 0 && o.tolerance <= kLongestTolerance))
             UsageError("--tolerance " + o.toleranceOption->as<std::string>(),
                        "not a number of seconds from 0 to 1e9");
-        request.tolerance =
-            std::llround(o.tolerance * static_cast<double>(kMicrosecondsPerSecond));
+        request.tolerance = std::llround(o.tolerance * static_cast<double>(kMicrosecondsPerSecond));
     }
     return request;
 }
@@ -138,7 +137,8 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     if (buffer.Failure())
         throw CommandFailure{kUsageStatus, buffer.Failure()->what, buffer.Failure()->reason};
     if (!result.read)
-        throw CommandFailure{kUsageStatus, "catalogue query", CatalogueText(result.error, settings)};
+        throw CommandFailure{kUsageStatus, "catalogue query",
+                             CatalogueText(result.error, settings)};
     if (result.rowsSkipped > 0)
         PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
                                       " rows without a usable rate, times or name left out");
@@ -161,10 +161,10 @@ void AddAvailabilityCommand(CommandLine& line) {
         "end plus the tolerance (half a sample period unless --tolerance is given). Times are\n"
         "UTC. Exit status: 0 done; 2 usage error, bad configuration, catalogue unreachable, or\n"
         "an output that cannot be written; 3 no data in the request (nothing written).");
-    options->stationOption =
-        command->add_option("STATION", options->station, "station name (STA); every station if none");
-    options->channelOption =
-        command->add_option("CHANNEL", options->channel, "channel name (CH); every channel if none");
+    options->stationOption = command->add_option("STATION", options->station,
+                                                 "station name (STA); every station if none");
+    options->channelOption = command->add_option("CHANNEL", options->channel,
+                                                 "channel name (CH); every channel if none");
     options->startOption =
         command
             ->add_option("--start", options->start,
@@ -172,7 +172,8 @@ void AddAvailabilityCommand(CommandLine& line) {
                          "YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
             ->type_name("T");
     options->endOption =
-        command->add_option("--end", options->end, "cut them at this instant (excluded), as --start")
+        command
+            ->add_option("--end", options->end, "cut them at this instant (excluded), as --start")
             ->type_name("T");
     CLI::Option* extent = command->add_flag(
         "--extent", options->extent,
@@ -181,17 +182,18 @@ void AddAvailabilityCommand(CommandLine& line) {
                                           "one line per gap: its start, end, seconds and missing "
                                           "samples");
     extent->excludes(gaps);
-    options->toleranceOption =
-        command->add_option("--tolerance", options->tolerance,
-                            "join rows whose gap is at most this many seconds")
-            ->type_name("SECONDS");
+    options->toleranceOption = command
+                                   ->add_option("--tolerance", options->tolerance,
+                                                "join rows whose gap is at most this many seconds")
+                                   ->type_name("SECONDS");
     command->add_option("--format", options->format, "text, json or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}))
         ->type_name("FORMAT")
         ->capture_default_str();
     options->plotOption =
-        command->add_option("--plot", options->plot,
-                            "also draw the spans and gaps into this picture, PNG or SVG by its "
-                            "extension")
+        command
+            ->add_option("--plot", options->plot,
+                         "also draw the spans and gaps into this picture, PNG or SVG by its "
+                         "extension")
             ->type_name("FILE");
 }

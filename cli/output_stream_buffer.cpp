@@ -32,4 +32,6 @@ OutputStreamBuffer::int_type OutputStreamBuffer::overflow(int_type c) {
     return traits_type::not_eof(c);
 }
 
-int OutputStreamBuffer::sync() { return Drain() ? 0 : -1; }
+int OutputStreamBuffer::sync() {
+    return Drain() ? 0 : -1;
+}

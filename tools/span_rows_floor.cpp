@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     if (argc == 3) selection.station = argv[2];
     long long rows = 0;
     std::string error;
-    if (!ReadSpanRows(&database, selection, [&rows](const SpanRow&) { return ++rows > 0; },
-                      &error)) {
+    if (!ReadSpanRows(
+            &database, selection, [&rows](const SpanRow&) { return ++rows > 0; }, &error)) {
         std::fprintf(stderr, "span-rows-floor: %s", error.c_str());
         return 1;
     }

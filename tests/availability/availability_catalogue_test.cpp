@@ -59,7 +59,7 @@ TEST_P(AvailabilityCatalogueTest, SpansExtentsAndGapsOfKnownRowsInEveryFormat) {
         const char* name;
         std::vector<CatalogueRow> rows;
         AvailabilityRequest request;
-        const char* spans;   // the text reports' lines after the header
+        const char* spans;  // the text reports' lines after the header
         const char* extent;
         const char* gaps;
     } cases[] = {
@@ -252,8 +252,7 @@ TEST_P(AvailabilityCatalogueTest, JsonAndCsvAsWritten) {
 TEST_P(AvailabilityCatalogueTest, NoDataGivesEmptyReports) {
     Fill({Row("ABC", "BHZ", 100, 0, 60)});
     const AvailabilityRequest requests[] = {
-        Request("XYZ"),
-        Request("ABC", "BHN"),
+        Request("XYZ"), Request("ABC", "BHN"),
         Request("ABC", std::nullopt, At(60), At(120)),  // the window starts where the data ends
         Request("ABC", std::nullopt, At(-60), At(0)),   // and ends where it starts
     };

@@ -74,7 +74,9 @@ class AvailabilityProgram : public CatalogueTest {
 
     ProgramResult Archive(std::vector<std::string> args) const {
         args.insert(args.begin(), "availability");
-        return RunProgram({BuiltProgram("korvane-archive"), args, folder_.dir.Path(),
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           args,
+                           folder_.dir.Path(),
                            {{"KRO_INI", folder_.dir.File("kro.ini")}}});
     }
 
@@ -195,9 +197,8 @@ TEST_P(AvailabilityProgram, NoDataInTheRequestWritesNothing) {
 
 TEST_P(AvailabilityProgram, AWindowCutsTheSpans) {
     FileArchiveWithGaps();
-    const ProgramResult result = Archive(
-        {"ABC", "BHZ", "--start", "2003-02-01T07:16:00", "--end", "2003-02-01T07:18:15Z",
-         "--extent"});
+    const ProgramResult result = Archive({"ABC", "BHZ", "--start", "2003-02-01T07:16:00", "--end",
+                                          "2003-02-01T07:18:15Z", "--extent"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // 30.25 s + 74.75 s of the window's 135 s.
     EXPECT_EQ(result.out, kExtentHeader +
@@ -208,11 +209,11 @@ TEST_P(AvailabilityProgram, AWindowCutsTheSpans) {
 TEST_P(AvailabilityProgram, FailuresOfCatalogueAndOutput) {
     FileArchiveWithGaps();
     // Standard output that cannot be written: status 2, the reason named.
-    const ProgramResult full = RunProgram(
-        {"/bin/sh",
-         {"-c", "exec \"$0\" availability > /dev/full", BuiltProgram("korvane-archive")},
-         folder_.dir.Path(),
-         {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+    const ProgramResult full =
+        RunProgram({"/bin/sh",
+                    {"-c", "exec \"$0\" availability > /dev/full", BuiltProgram("korvane-archive")},
+                    folder_.dir.Path(),
+                    {{"KRO_INI", folder_.dir.File("kro.ini")}}});
     EXPECT_EQ(full.exitCode, 2);
     EXPECT_EQ(full.err, "korvane-archive: standard output: No space left on device\n");
 

@@ -2,9 +2,8 @@
 // Helpers of the availability tests: catalogue rows by offset from a base time, the reports
 // of a request, and the reports of each format read back into one table of fields.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,9 +118,8 @@ inline Table JsonTable(const std::string& json, ReportKind kind) {
 }
 
 // The report of `request` of `kind` in `format`, read through `database`.
-inline std::string Report(CDatabase* database, const AvailabilityRequest& request,
-                          ReportKind kind, ReportFormat format,
-                          AvailabilityResult* result = nullptr) {
+inline std::string Report(CDatabase* database, const AvailabilityRequest& request, ReportKind kind,
+                          ReportFormat format, AvailabilityResult* result = nullptr) {
     std::ostringstream out;
     auto writer = MakeReportWriter(kind, format, &out);
     AvailabilityResult read = ReadAvailability(database, request, writer.get());

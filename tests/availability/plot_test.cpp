@@ -115,8 +115,9 @@ TEST(AvailabilityPlot, ASampleMissingAtAZoomOfSecondsIsDrawnInTheGapColour) {
     Surface image = DecodePng(Picture(plot, PictureFormat::kPng));
     ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
     const AvailabilityPlot::Geometry geometry = plot.Layout();
-    EXPECT_EQ(Pixel(image.get(), geometry.Column(At(0.005)), AvailabilityPlot::Geometry::RowMiddle(0)),
-              kGapColour);
+    EXPECT_EQ(
+        Pixel(image.get(), geometry.Column(At(0.005)), AvailabilityPlot::Geometry::RowMiddle(0)),
+        kGapColour);
 }
 
 TEST(AvailabilityPlot, SvgOfTheExpectedSize) {
@@ -125,8 +126,8 @@ TEST(AvailabilityPlot, SvgOfTheExpectedSize) {
     const std::string svg = Picture(plot, PictureFormat::kSvg);
     EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
     const std::string size = "width=\"" + std::to_string(AvailabilityPlot::kWidth) +
-                             "pt\" height=\"" +
-                             std::to_string(AvailabilityPlot::PictureHeight(2)) + "pt\"";
+                             "pt\" height=\"" + std::to_string(AvailabilityPlot::PictureHeight(2)) +
+                             "pt\"";
     EXPECT_NE(svg.find(size), std::string::npos) << svg.substr(0, 400);
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
 }

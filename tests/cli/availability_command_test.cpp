@@ -18,7 +18,9 @@ class AvailabilityCommandLine : public ::testing::Test {
     // names no file.
     ProgramResult Run(std::vector<std::string> args) const {
         args.insert(args.begin(), "availability");
-        return RunProgram({BuiltProgram("korvane-archive"), args, folder_.Path(),
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           args,
+                           folder_.Path(),
                            {{"KRO_INI", folder_.File("kro.ini")}}});
     }
 

@@ -17,7 +17,6 @@
 #include "cli/commands.h"
 #include "cli/output_stream_buffer.h"
 #include "extract/extract_output.h"
-#include "timecalc/utc_parse.h"
 
 namespace {
 
@@ -47,23 +46,12 @@ struct AvailabilityOptions {
     CLI::Option* plotOption = nullptr;
 };
 
-[[noreturn]] void UsageError(const std::string& what, const std::string& reason) {
-    throw CommandFailure{kUsageStatus, what, reason};
-}
-
-UtcMicros ParseTime(const char* name, const std::string& text) {
-    std::string error;
-    const std::optional<int64_t> time = ParseUtcTime(text, &error);
-    if (!time) UsageError(std::string(name) + " '" + text + "'", error);
-    return *time;
-}
-
 AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
     AvailabilityRequest request;
     if (o.stationOption->count() > 0) request.station = o.station;
     if (o.channelOption->count() > 0) request.channel = o.channel;
-    if (o.startOption->count() > 0) request.start = ParseTime("--start", o.start);
-    if (o.endOption->count() > 0) request.end = ParseTime("--end", o.end);
+    if (o.startOption->count() > 0) request.start = ParseTimeArgument("--start", o.start);
+    if (o.endOption->count() > 0) request.end = ParseTimeArgument("--end", o.end);
     if (request.start && request.end && *request.end <= *request.start)
         UsageError("--end '" + o.end + "'", "not after --start");
     if (o.toleranceOption->count() > 0) {

@@ -41,10 +41,11 @@ page_lines() {
         }' "$1"
 }
 
-# True when a line of LINES that begins with PREFIX names WORD as a whole word.
+# True when a line of LINES that begins with PREFIX names WORD as a whole word. (grep reads
+# all its input: with -q it could leave awk to a broken pipe, which pipefail would count.)
 mentions() {
     awk -v prefix="$2" 'index($0, prefix) == 1' "$1" |
-        grep -qE -- "(^|[^-[:alnum:]_])$3([^-[:alnum:]_]|\$)"
+        grep -E -- "(^|[^-[:alnum:]_])$3([^-[:alnum:]_]|\$)" >/dev/null
 }
 
 # The options in the first column of the "Options:" list of a CLI11 help text (stdin), or with
@@ -124,7 +125,7 @@ for command in "${commands[@]}"; do
     done
 done
 while IFS= read -r documented; do
-    printf '%s\n' "${commands[@]}" | grep -qxF -- "$documented" ||
+    printf '%s\n' "${commands[@]}" | grep -xF -- "$documented" >/dev/null ||
         problem "korvane-archive(1) documents '$documented', which korvane-archive --help does not list"
 done < <(awk -F'|' '$1 == "COMMANDS" && $2 != "" { print $2 }' "$work/archive" | sort -u)
 

@@ -38,7 +38,7 @@ done
 # relative to the program, not at the prefix it was installed to.
 mv "$work/prefix" "$work/moved"
 bin=$work/moved/bin
-"$bin/korvane-make-recording" --help | grep -q '^Usage: korvane-make-recording ' ||
+"$bin/korvane-make-recording" --help | grep '^Usage: korvane-make-recording ' >/dev/null ||
     fail "korvane-make-recording does not name itself"
 eval "$("$bin/korvane-sqlite-dsn" "$work/odbc" KROINSTALL "$work/kro.db")"
 "$bin/korvane-init-catalogue" KROINSTALL >/dev/null || fail "korvane-init-catalogue of the moved tree"

@@ -51,3 +51,20 @@ inline const std::string kSelectStationSum =
 inline const std::string kSelectOldestSegments =
     "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and sta=?  "
     "order by tbegin";
+
+// --- the reading program's statements ---
+
+// The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets a
+// window, earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
+// 1970. Served by an index, no table scan: both data sources choose
+// filelist_station_begin (equality on creator and station, a range on TBEGIN, the rows in the
+// query's order), testing channel and end on the rows it gives; filelist_channel_end (equality
+// on creator, station and channel, a range on the end) would serve too.
+//
+// TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
+// through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
+// while a whole second and a fraction of at most a half each pass whole.
+inline const std::string kSelectWindowRows =
+    "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
+    "ORDER BY TBEGIN, CPATH";

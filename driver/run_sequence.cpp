@@ -8,8 +8,8 @@
 #include <string>
 
 #include "archive/archive_writer.h"
+#include "config/configuration.h"
 #include "driver/archive_conversion.h"
-#include "driver/configuration.h"
 #include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -27,15 +27,6 @@ bool InitialisePlatform(const std::string& primaryConfig) {
     }
     setlocale(LC_NUMERIC, "C");
     return SetRecorderCodePage(ReadRecorderCodePage(primaryConfig));
-}
-
-// A driver's error text must not carry the password to the console either.
-std::string WithoutPassword(std::string text, const std::string& password) {
-    if (password.empty()) return text;
-    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3)) {
-        text.replace(at, password.size(), "***");
-    }
-    return text;
 }
 
 // Opens the recorder file read-write, never creating it, with an exclusive lock that shuts

@@ -85,6 +85,9 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // Run at every flush over all of the station's rows: it must not visit each of them.
         {"station total", kSelectStationSum, {creator, station}, "filelist_station_begin", true},
         {"oldest segments", kSelectOldestSegments, {creator, station}, "filelist_station_begin"},
+        // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
+        {"rows of a window (extract)", kSelectWindowRows,
+         {creator, station, channel, 1044083699.0, 1044087301.0}, "filelist_station_begin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);

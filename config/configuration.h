@@ -23,6 +23,10 @@ struct StationLimits {
 std::string PrimaryConfigPath();
 std::string FallbackConfigPath();
 
+// `text` with every occurrence of `password` shown as ***: a driver's error text must not carry
+// the password to the console either. An empty password changes nothing.
+std::string WithoutPassword(std::string text, const std::string& password);
+
 // Reads DSN, user, password and data root (each from the primary file, then the fallback file
 // where the primary value is missing, empty or ends with a backslash) and builds the connect
 // string. Never fails: missing values take their defaults.

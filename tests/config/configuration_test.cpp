@@ -1,4 +1,4 @@
-#include "driver/configuration.h"
+#include "config/configuration.h"
 
 #include <gtest/gtest.h>
 

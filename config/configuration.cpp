@@ -1,4 +1,4 @@
-#include "driver/configuration.h"
+#include "config/configuration.h"
 
 #include <stdlib.h>
 #include <strings.h>
@@ -41,6 +41,14 @@ std::string PrimaryConfigPath() { return "./korvane.ini"; }
 std::string FallbackConfigPath() {
     const char* named = getenv("KRO_INI");
     return named != nullptr && *named != '\0' ? named : "/etc/kro.ini";
+}
+
+std::string WithoutPassword(std::string text, const std::string& password) {
+    if (password.empty()) return text;
+    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3)) {
+        text.replace(at, password.size(), "***");
+    }
+    return text;
 }
 
 DatabaseSettings ReadDatabaseSettings(const std::string& primary, const std::string& fallback) {

@@ -1,0 +1,25 @@
+#pragma once
+// How korvane-archive reports: errors on standard error as "korvane-archive: <what>: <reason>",
+// results on standard output or in the file named.
+
+#include <string>
+
+// The program's name, as it opens every message.
+inline constexpr const char* kArchiveProgramName = "korvane-archive";
+inline constexpr const char* kArchiveProgramVersion = "1.0";
+
+// Exit status of every command for a command line that does not parse or does not fit,
+// a configuration that cannot be used, a catalogue that cannot be reached, and an output that
+// cannot be written.
+inline constexpr int kUsageStatus = 2;
+
+// A failure that ends a command: thrown by the command, printed by the command line, which
+// exits with `status`.
+struct CommandFailure {
+    int status;
+    std::string what;
+    std::string reason;
+};
+
+// Prints "korvane-archive: <what>: <reason>" on standard error, in one write.
+void PrintProblem(const std::string& what, const std::string& reason);

@@ -1,0 +1,8 @@
+#pragma once
+// The commands of korvane-archive, each added by its own file cli/<name>_command.cpp, in the
+// order main.cpp adds them (which is the order --help lists them in).
+
+#include "cli/command_line.h"
+
+// extract STATION CHANNEL START END: a time window of one channel, into miniSEED.
+void AddExtractCommand(CommandLine& line);

@@ -1,0 +1,156 @@
+// korvane-archive extract STATION CHANNEL START END [-o FILE] [--network NN] [--location LL]
+//     [--seed-station CODE] [--seed-channel CODE] [--record-length BYTES]
+
+#include <memory>
+#include <string>
+
+#include "cli/archive_session.h"
+#include "cli/command_failure.h"
+#include "cli/commands.h"
+#include "extract/extract_window.h"
+#include "extract/miniseed_packer.h"
+#include "extract/window_query.h"
+#include "timecalc/utc_parse.h"
+
+namespace {
+
+// Exit statuses of extract (besides kUsageStatus).
+constexpr int kDone = 0;
+constexpr int kSomeUnreadable = 1;
+constexpr int kNoData = 3;
+
+struct ExtractOptions {
+    std::string station;
+    std::string channel;
+    std::string start;
+    std::string end;
+    std::string output = "-";
+    std::string network = "XX";
+    std::string location;
+    std::string seedStation;
+    std::string seedChannel;
+    long long recordLength = kDefaultRecordLength;
+    CLI::Option* seedStationOption = nullptr;  // to tell whether they were given
+    CLI::Option* seedChannelOption = nullptr;
+};
+
+[[noreturn]] void UsageError(const std::string& what, const std::string& reason) {
+    throw CommandFailure{kUsageStatus, what, reason};
+}
+
+int64_t ParseTime(const char* name, const std::string& text) {
+    std::string error;
+    const std::optional<int64_t> time = ParseUtcTime(text, &error);
+    if (!time) UsageError(std::string(name) + " '" + text + "'", error);
+    return *time;
+}
+
+// `code` when it fits the field as it is; else a usage error naming `what` (the option or the
+// argument it came from), with `hint` added to the rule.
+std::string CheckedCode(SeedField field, const char* kind, const std::string& code,
+                        const std::string& what, const std::string& hint = "") {
+    if (!FitsSeedField(field, code))
+        UsageError(what + " '" + code + "'", "not a miniSEED " + std::string(kind) + " code (" +
+                                                 SeedFieldRule(field) + ")" + hint);
+    return code;
+}
+
+// The code of the records for a catalogue name: the option's value when it was given, else
+// the name itself, which must then fit as it is.
+std::string CodeForName(SeedField field, const char* kind, const CLI::Option* option,
+                        const std::string& given, const char* argument, const std::string& name) {
+    if (option->count() > 0) return CheckedCode(field, kind, given, option->get_name());
+    return CheckedCode(field, kind, name, argument, "; give one with " + option->get_name());
+}
+
+ExtractRequest RequestOf(const ExtractOptions& o) {
+    ExtractRequest request;
+    request.station = o.station;
+    request.channel = o.channel;
+    request.startUs = ParseTime("START", o.start);
+    request.endUs = ParseTime("END", o.end);
+    if (request.endUs <= request.startUs) UsageError("END '" + o.end + "'", "not after START");
+    request.codes.network = CheckedCode(SeedField::kNetwork, "network", o.network, "--network");
+    request.codes.station = CodeForName(SeedField::kStation, "station", o.seedStationOption,
+                                        o.seedStation, "STATION", o.station);
+    request.codes.location =
+        CheckedCode(SeedField::kLocation, "location", o.location, "--location");
+    request.codes.channel = CodeForName(SeedField::kChannel, "channel", o.seedChannelOption,
+                                        o.seedChannel, "CHANNEL", o.channel);
+    if (!IsValidRecordLength(o.recordLength))
+        UsageError("--record-length " + std::to_string(o.recordLength),
+                   "not a power of two from " + std::to_string(kMinRecordLength) + " to " +
+                       std::to_string(kMaxRecordLength));
+    request.recordLength = static_cast<int>(o.recordLength);
+    return request;
+}
+
+int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
+    ExtractRequest request = RequestOf(options);
+    const ArchiveSettings settings = ReadArchiveSettings(shared);
+    request.creator = settings.creator;
+    request.dataRoot = settings.dataRoot;
+
+    CDatabase database;
+    OpenCatalogue(database, settings);
+    const std::unique_ptr<ExtractOutput> output =
+        options.output == "-" ? StandardOutput() : FileOutput(options.output);
+    ExtractSummary summary;
+    try {
+        summary = ExtractWindow(database, request, *output, PrintProblem);
+    } catch (const CatalogueFailure& failure) {
+        throw CommandFailure{kUsageStatus, "catalogue query",
+                             CatalogueText(failure.text, settings)};
+    } catch (const OutputFailure& failure) {
+        throw CommandFailure{kUsageStatus, failure.what, failure.reason};
+    } catch (const PackingFailure& failure) {
+        throw CommandFailure{kUsageStatus, "miniSEED packing", failure.text};
+    }
+    if (summary.unreadable > 0) return kSomeUnreadable;
+    return summary.samples > 0 ? kDone : kNoData;
+}
+
+}  // namespace
+
+void AddExtractCommand(CommandLine& line) {
+    auto options = std::make_shared<ExtractOptions>();
+    CLI::App* command = &line.AddCommand(
+        "extract", "Writes the samples of one channel within [START, END) as miniSEED 2.",
+        [options](const SharedOptions& shared) { return RunExtract(shared, *options); });
+    command->footer(
+        "Exit status: 0 done; 1 done, but some catalogued data could not be read (each named\n"
+        "on standard error); 2 usage error, bad configuration, catalogue unreachable, or the\n"
+        "output cannot be written; 3 no data in the window (nothing written, no file created).");
+    command->add_option("STATION", options->station, "station name as the catalogue keeps it (STA)")
+        ->required();
+    command->add_option("CHANNEL", options->channel, "channel name as the catalogue keeps it (CH)")
+        ->required();
+    command
+        ->add_option("START", options->start,
+                     "first instant, UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+        ->required();
+    command->add_option("END", options->end, "end of the window (excluded), as START")->required();
+    command->add_option("-o,--output", options->output, "file to write; - for standard output")
+        ->type_name("FILE")
+        ->capture_default_str();
+    command->add_option("--network", options->network, "network code of the records")
+        ->type_name("NN")
+        ->capture_default_str();
+    command->add_option("--location", options->location, "location code of the records")
+        ->type_name("LL");
+    options->seedStationOption =
+        command
+            ->add_option("--seed-station", options->seedStation,
+                         "station code of the records, when STATION is not one")
+            ->type_name("CODE");
+    options->seedChannelOption =
+        command
+            ->add_option("--seed-channel", options->seedChannel,
+                         "channel code of the records, when CHANNEL is not one")
+            ->type_name("CODE");
+    command
+        ->add_option("--record-length", options->recordLength,
+                     "bytes per record, a power of two from 256 to 65536")
+        ->type_name("BYTES")
+        ->capture_default_str();
+}

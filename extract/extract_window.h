@@ -1,0 +1,41 @@
+#pragma once
+// extract: the samples of one channel within a time window, out of the archive into miniSEED.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "extract/extract_output.h"
+#include "extract/seed_codes.h"
+#include "platform/database.h"
+
+struct ExtractRequest {
+    std::string creator;  // CREATER of the rows to read
+    std::string station;  // STA, exactly as stored
+    std::string channel;  // CH, exactly as stored
+    int64_t startUs = 0;  // the window [startUs, endUs), microseconds since 1970
+    int64_t endUs = 0;
+    std::string dataRoot;  // the directory the catalogue paths lie below
+    SeedCodes codes;       // written into the records; each must fit its field
+    int recordLength = kDefaultRecordLength;
+};
+
+struct ExtractSummary {
+    int64_t samples = 0;     // samples written
+    int64_t traces = 0;      // continuous traces written
+    int64_t unreadable = 0;  // rows whose samples in the window could not all be read
+};
+
+// Told about each row whose samples could not all be read: what (the file, or the catalogue
+// path) and why. The rest is extracted.
+using ProblemReport = std::function<void(const std::string& what, const std::string& reason)>;
+
+// Writes the samples of the rows of `request` that lie within its window to `output`, as
+// miniSEED records, and commits the output (a file is created only when something was
+// written). Rows are taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS,
+// rounded to the microsecond, and is extracted when it lies within the window and at least
+// half a period after the last sample written. A row's file is read only for the samples it
+// gives. Throws CatalogueFailure (window_query.h) when the catalogue fails, OutputFailure when
+// the output does, PackingFailure when libmseed does.
+ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
+                             ExtractOutput& output, const ProblemReport& report);

@@ -1,0 +1,544 @@
+// korvane-archive extract on archives filed by the built korvane: what it writes is decoded by
+// libmseed's reader and by mseed2sac, and every sample and trace start compared with what was
+// filed. Run on SQLite and on PostgreSQL.
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "extract/extract_window.h"
+#include "platform/file_io.h"
+#include "tests/support/program_runner.h"
+#include "tests/extract/miniseed_decoders.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+using recwriter::RecordingSpec;
+
+// One minute at most per segment (59 s in fact): a recording of a minute or two fills several
+// segments, and short runs are appended to the one before.
+const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=1\n";
+
+// A recording of channels BHZ and BHN from `date` (YYYY-MM-DD) and `timeOfDay`, `seconds` long at
+// 1 / `interval` samples per second. The values are large, so that most do not fit a float
+// exactly and the filed floats have every bit of their mantissa in use.
+RecordingSpec Recording(const char* date, double timeOfDay, double seconds, double interval = 0.01,
+                        uint64_t seed = 1) {
+    RecordingSpec spec;
+    spec.channels = {{"BHZ"}, {"BHN"}};
+    spec.bits = 32;
+    spec.sampleInterval = interval;
+    std::sscanf(date, "%d-%d-%d", &spec.year, &spec.month, &spec.day);
+    spec.timeOfDay = timeOfDay;
+    spec.frames = std::llround(seconds / interval);
+    spec.waveform = {1.5e9, 0.7, 3e8, seed};
+    return spec;
+}
+
+// When the recording's first sample lies, in microseconds since 1970.
+int64_t StartUs(const RecordingSpec& spec) {
+    struct tm day {};
+    day.tm_year = spec.year - 1900;
+    day.tm_mon = spec.month - 1;
+    day.tm_mday = spec.day;
+    return static_cast<int64_t>(timegm(&day)) * 1000000 + std::llround(spec.timeOfDay * 1e6);
+}
+
+// The archive's rate of a recording: whole samples per second.
+double Rate(const RecordingSpec& spec) {
+    return std::floor(1 / spec.sampleInterval);
+}
+
+// Frames [first, first + count) of a recording's channel BHZ, as filed (its 32-bit integers as
+// floats).
+struct Piece {
+    const RecordingSpec* spec;
+    int64_t first;
+    int64_t count;
+};
+
+// A continuous trace that an extraction should give: the time of its first sample, its rate,
+// and its samples piece by piece.
+struct ExpectedTrace {
+    int64_t startUs;
+    double rate;
+    std::vector<Piece> pieces;
+};
+
+// The trace of one piece alone.
+ExpectedTrace TraceOf(const RecordingSpec& spec, int64_t first, int64_t count) {
+    return {StartUs(spec) + std::llround(static_cast<double>(first) * 1e6 / Rate(spec)),
+            Rate(spec),
+            {{&spec, first, count}}};
+}
+
+std::vector<float> SamplesOf(const ExpectedTrace& trace) {
+    std::vector<float> samples;
+    for (const Piece& piece : trace.pieces) {
+        for (int64_t f = piece.first; f < piece.first + piece.count; ++f)
+            samples.push_back(static_cast<float>(recwriter::SampleValue(*piece.spec, f, 0)));
+    }
+    return samples;
+}
+
+// Compares decoded traces with the expected ones: count, start to the microsecond, rate, and
+// every sample bit for bit.
+void ExpectTraces(const std::vector<DecodedTrace>& decoded,
+                  const std::vector<ExpectedTrace>& expected, const char* decoder) {
+    SCOPED_TRACE(decoder);
+    ASSERT_EQ(decoded.size(), expected.size());
+    for (size_t t = 0; t < expected.size(); ++t) {
+        SCOPED_TRACE("trace " + std::to_string(t));
+        EXPECT_EQ(decoded[t].startUs, expected[t].startUs);
+        EXPECT_NEAR(decoded[t].rate, expected[t].rate, expected[t].rate * 1e-6);
+        const std::vector<float> samples = SamplesOf(expected[t]);
+        ASSERT_EQ(decoded[t].samples.size(), samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (std::bit_cast<uint32_t>(decoded[t].samples[i]) !=
+                std::bit_cast<uint32_t>(samples[i])) {
+                ADD_FAILURE() << "sample " << i << " is " << decoded[t].samples[i] << ", filed "
+                              << samples[i];
+                break;
+            }
+        }
+    }
+}
+
+// Decodes `file` both ways and compares each with `expected`.
+void ExpectExtracted(const std::string& file, const std::vector<ExpectedTrace>& expected) {
+    ExpectTraces(DecodeWithLibmseed(file), expected, "libmseed");
+    ExpectTraces(DecodeWithMseed2sac(file), expected, "mseed2sac");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Extract : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
+        fs::create_directory(folder_.Archive());
+        fs::create_directory(Out());
+    }
+
+    // Files `spec` for station ABC (or `station`) with the built korvane.
+    void File(const RecordingSpec& spec, const std::string& station = "ABC") {
+        folder_.Recording("rec.dat", spec);
+        const ProgramResult result = folder_.Run({"rec.dat", station});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+    }
+
+    // Runs korvane-archive extract with `args` in the folder.
+    ProgramResult Archive(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = {"extract"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           all,
+                           folder_.dir.Path(),
+                           {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+    }
+
+    // A folder for the extracted files, apart from the rest.
+    std::string Out() const { return folder_.dir.File("out"); }
+
+    // The segment files of the archive's station ABC, channel BHZ, in order of their rows.
+    std::vector<std::string> SegmentFiles() {
+        std::vector<std::string> files;
+        for (const auto& row :
+             Catalogue().Query("SELECT CPATH FROM FILELIST WHERE CH = 'BHZ' ORDER BY TBEGIN"))
+            files.push_back(DiskPathOf(row[0]));
+        return files;
+    }
+
+    std::string DiskPathOf(std::string cpath) const {
+        std::replace(cpath.begin(), cpath.end(), '\\', '/');
+        return folder_.Archive() + "/" + cpath;
+    }
+
+    // Empties the archive and the catalogue.
+    void Clear() {
+        Catalogue().Execute("DELETE FROM FILELIST");
+        fs::remove_all(folder_.Archive());
+        fs::create_directory(folder_.Archive());
+    }
+
+    KorvaneFolder folder_;
+};
+
+// Three runs: 30 s, then 20 s appended to its segment, then 30 s in a segment of its own.
+TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
+    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingSpec second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
+    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    for (const RecordingSpec* spec : {&first, &second, &third}) File(*spec);
+    const std::vector<CatalogueRow> rows = Catalogue().Rows();
+    ASSERT_EQ(SegmentFiles().size(), 2u) << "the second run extends the first one's segment";
+
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+        std::vector<ExpectedTrace> traces;
+    } const cases[] = {
+        {"inside one segment, from a sample to a sample (excluded)",
+         "2003-02-01T07:15:10.25",
+         "2003-02-01T07:15:20.25",
+         {TraceOf(first, 1000, 1000)}},
+        {"edges between samples",
+         "2003-02-01T07:15:10.254",
+         "2003-02-01T07:15:20.2551Z",
+         {TraceOf(first, 1001, 1000)}},
+        {"the whole archive: runs appended and created",
+         "2003-02-01",
+         "2003-02-02",
+         {{StartUs(first), 100, {{&first, 0, 3000}, {&second, 0, 2000}, {&third, 0, 3000}}}}},
+        {"across the end of a segment",
+         "2003-02-01T07:15:45.25",
+         "2003-02-01T07:15:55.25",
+         {{StartUs(second) + 15'000'000, 100, {{&second, 1500, 500}, {&third, 0, 500}}}}},
+        {"the last sample alone",
+         "2003-02-01T07:16:20.24",
+         "2003-02-01T07:16:20.240001",
+         {TraceOf(third, 2999, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Out() + "/window.mseed";
+        const ProgramResult result = Archive({"ABC", "BHZ", c.start, c.end, "-o", file});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "");
+        ExpectExtracted(file, c.traces);
+    }
+
+    // No sample in the window: status 3, nothing written, no file created.
+    for (const auto& [start, end] : std::vector<std::pair<std::string, std::string>>{
+             {"2003-02-01T07:16:30", "2003-02-01T07:17:00"},
+             {"2003-02-01T07:14:00", "2003-02-01T07:15:00.25"},  // ends at the first sample
+             {"2003-02-01T07:16:20.240001", "2003-02-01T07:16:21"}}) {
+        SCOPED_TRACE(start);
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", start, end, "-o", Out() + "/none.mseed"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"window.mseed"}) << "no temporary file left";
+    EXPECT_EQ(Catalogue().Rows(), rows) << "the catalogue is only read";
+}
+
+TEST_P(Extract, GapsOverlapsAndRateChangesMakeTheirTraces) {
+    const double at = 12 * 3600;  // 12:00:00
+    // Recordings are named by what they differ in; every one is BHZ and BHN.
+    const RecordingSpec a = Recording("2003-02-01", at, 30, 0.01, 1);
+    const RecordingSpec afterGap = Recording("2003-02-01", at + 40, 20, 0.01, 2);
+    // 40 s: one segment each.
+    const RecordingSpec early = Recording("2003-02-01", at, 40, 0.01, 1);
+    const RecordingSpec overlapping = Recording("2003-02-01", at + 20, 40, 0.01, 2);
+    const RecordingSpec offGrid = Recording("2003-02-01", at + 20.003, 40, 0.01, 2);
+    const RecordingSpec faster = Recording("2003-02-01", at + 30, 30, 0.005, 2);
+    struct Scenario {
+        const char* name;
+        std::vector<const RecordingSpec*> filed;
+        std::vector<ExpectedTrace> traces;
+    } const scenarios[] = {
+        {"a gap of ten seconds",
+         {&a, &afterGap},
+         {TraceOf(a, 0, 3000), TraceOf(afterGap, 0, 2000)}},
+        // Filed again over part of the span: where rows overlap the earlier row wins, and no
+        // time is given twice.
+        {"re-filed overlapping data",
+         {&early, &overlapping},
+         {{StartUs(early), 100, {{&early, 0, 4000}, {&overlapping, 2000, 2000}}}}},
+        {"re-filed overlapping data off the grid by 0.3 period",
+         {&early, &offGrid},
+         {{StartUs(early), 100, {{&early, 0, 4000}, {&offGrid, 2000, 2000}}}}},
+        {"the later data filed first",
+         {&overlapping, &early},
+         {{StartUs(early), 100, {{&early, 0, 4000}, {&overlapping, 2000, 2000}}}}},
+        {"a rate change without a gap",
+         {&a, &faster},
+         {TraceOf(a, 0, 3000), TraceOf(faster, 0, 6000)}},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        Clear();
+        for (const RecordingSpec* spec : s.filed) File(*spec);
+        const std::string file = Out() + "/traces.mseed";
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-01T11:00:00", "2003-02-01T13:00:00", "-o", file});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        ExpectExtracted(file, s.traces);
+    }
+}
+
+// The first two runs' segment damaged; the third run's intact.
+TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
+    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingSpec second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
+    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    for (const RecordingSpec* spec : {&first, &second, &third}) File(*spec);
+    const std::vector<std::string> segments = SegmentFiles();
+    ASSERT_EQ(segments.size(), 2u);
+    const std::string damaged = segments[0];
+    const std::string intact = ReadFileBytes(damaged);
+    ASSERT_EQ(intact.size(), 512u + 4 * 5000);
+
+    const ExpectedTrace whole = {
+        StartUs(first), 100, {{&first, 0, 3000}, {&second, 0, 2000}, {&third, 0, 3000}}};
+    struct Case {
+        const char* name;
+        std::string content;  // of the damaged file; "" removes it
+        int status;
+        std::string err;
+        std::vector<ExpectedTrace> traces;
+    } const cases[] = {
+        {"missing file",
+         "",
+         1,
+         "korvane-archive: " + damaged + ": No such file or directory\n",
+         {TraceOf(third, 0, 3000)}},
+        {"short file: gives the 1000 samples it holds",
+         intact.substr(0, 512 + 4 * 1000 + 3),
+         1,
+         "korvane-archive: " + damaged +
+             ": holds 1000 of the 5000 samples its catalogue row claims\n",
+         {TraceOf(first, 0, 1000), TraceOf(third, 0, 3000)}},
+        {"longer file: gives what its row claims",
+         intact + std::string(4000, '\x7f'),
+         0,
+         "",
+         {whole}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(damaged);
+        if (!c.content.empty())
+            folder_.dir.Write(fs::relative(damaged, folder_.dir.Path()), c.content);
+        const std::string file = Out() + "/damaged.mseed";
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-01T07:15:00", "2003-02-01T07:17:00", "-o", file});
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.err, c.err);
+        ExpectExtracted(file, c.traces);
+    }
+
+    // A row that leads out of the data root is never read, even when a file is there.
+    folder_.dir.Write("outside.dat", std::string(512 + 4 * 100, '\0'));
+    Catalogue().Insert({"ABC", 100, 1, "..\\outside.dat", 3, "BHZ", "Korvane_c", "", 1044144000, 1,
+                        512});  // 2003-02-02T00:00:00
+    const ProgramResult result =
+        Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", Out() + "/outside.mseed"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "korvane-archive: " + folder_.Archive() +
+                              "/../outside.dat: its catalogue "
+                              "path leads out of the data root; not read\n");
+    EXPECT_FALSE(fs::exists(Out() + "/outside.mseed")) << "nothing read, no file";
+}
+
+TEST_P(Extract, WindowsBefore1970AndAfter2038) {
+    const RecordingSpec acrossEpoch = Recording("1969-12-31", 86400 - 10, 20);
+    const RecordingSpec in2050 = Recording("2050-06-01", 12 * 3600 + 0.5, 20);
+    File(acrossEpoch);
+    File(in2050);
+    struct Case {
+        const char* start;
+        const char* end;
+        ExpectedTrace trace;
+    } const cases[] = {
+        {"1969-12-31T23:59:55", "1970-01-01T00:00:05", TraceOf(acrossEpoch, 500, 1000)},
+        {"1969-12-31T23:59:50.000001", "1969-12-31T23:59:51", TraceOf(acrossEpoch, 1, 99)},
+        {"2050-06-01T12:00:01", "2050-06-01T12:00:02.000001", TraceOf(in2050, 50, 101)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        const std::string file = Out() + "/epoch.mseed";
+        const ProgramResult result = Archive({"ABC", "BHZ", c.start, c.end, "-o", file});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        ExpectExtracted(file, {c.trace});
+    }
+}
+
+// Station and channel names as the recorder writes them in its code page (Windows-1251): the
+// catalogue keeps them in UTF-8, and miniSEED codes must be given for them.
+TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
+    RecordingSpec spec = Recording("2003-02-01", 3600, 10);
+    spec.station = "\xef\xf0\xe8";                           // при
+    spec.channels = {{"\xc1\xcd\xc7"}, {"BHN"}};             // БНЗ
+    const std::string station = "\xd0\x9f\xd0\xa0\xd0\x98";  // ПРИ
+    const std::string channel = "\xd0\x91\xd0\x9d\xd0\x97";  // БНЗ
+    File(spec, station);
+    const std::string file = Out() + "/named.mseed";
+    const std::vector<std::string> window = {station,      channel, "2003-02-01",
+                                             "2003-02-02", "-o",    file};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), window.begin(), window.end());
+        return more;
+    };
+
+    ProgramResult result = Archive(window);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "korvane-archive: STATION '" + station +
+                              "': not a miniSEED station code (1 to 5 characters of A-Z and "
+                              "0-9); give one with --seed-station\n");
+    result = Archive(with({"--seed-station", "PRI"}));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "korvane-archive: CHANNEL '" + channel +
+                              "': not a miniSEED channel code (3 characters of A-Z and 0-9); "
+                              "give one with --seed-channel\n");
+    EXPECT_FALSE(fs::exists(file));
+
+    result = Archive(with(
+        {"--seed-station", "PRI", "--seed-channel", "BHZ", "--network", "KR", "--location", "00"}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectExtracted(file, {TraceOf(spec, 0, 1000)});
+    for (const auto& traces : {DecodeWithLibmseed(file), DecodeWithMseed2sac(file)}) {
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].network, "KR");
+        EXPECT_EQ(traces[0].station, "PRI");
+        EXPECT_EQ(traces[0].location, "00");
+        EXPECT_EQ(traces[0].channel, "BHZ");
+    }
+}
+
+TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
+    const RecordingSpec spec = Recording("2003-02-01", 3600 + 0.123456, 60);
+    File(spec);
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02"};
+
+    // To standard output by default; records of the length asked for, FLOAT32, each with
+    // blockette 1001 for the microseconds of its start (here .123456).
+    std::vector<std::string> args = window;
+    args.insert(args.end(), {"--record-length", "512"});
+    ProgramResult result = Archive(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string file = folder_.dir.Write("stdout.mseed", result.out);
+    ExpectExtracted(file, {TraceOf(spec, 0, 6000)});
+    const RecordFacts facts = ReadRecordFacts(file);
+    EXPECT_EQ(facts.records, (6000 + 111) / 112) << "112 samples in 512 bytes";
+    EXPECT_EQ(facts.lengths, std::set<int>{512});
+    EXPECT_EQ(facts.encodings, std::set<int>{4}) << "FLOAT32";
+    EXPECT_EQ(facts.withBlockette1001, facts.records);
+    EXPECT_EQ(facts.bytes, 512 * facts.records);
+    for (const DecodedTrace& trace : DecodeWithLibmseed(file)) {
+        EXPECT_EQ(trace.network, "XX");
+        EXPECT_EQ(trace.location, "");
+    }
+
+    // An existing file at -o is replaced whole; the configuration's data root gives way to
+    // --data-root, the primary file to --ini; --creator selects the rows of another creator.
+    const std::string target = Out() + "/replaced.mseed";
+    folder_.dir.Write("out/replaced.mseed", std::string(100000, 'x'));
+    fs::rename(folder_.Archive(), folder_.dir.File("moved"));
+    folder_.dir.Write("other.ini", ReadFileBytes(folder_.dir.File("korvane.ini")));
+    folder_.dir.Write("korvane.ini", "[DATABASE]\nODBC=NOSUCHDSN\n");
+    args = window;
+    args.insert(args.end(), {"-o", target, "--data-root", folder_.dir.File("moved"), "--ini",
+                             folder_.dir.File("other.ini")});
+    result = Archive(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectExtracted(target, {TraceOf(spec, 0, 6000)});
+    args.insert(args.end(), {"--creator", "Other"});
+    EXPECT_EQ(Archive(args).exitCode, 3);
+    Catalogue().Execute("UPDATE FILELIST SET CREATER = 'Other'");
+    EXPECT_EQ(Archive(args).exitCode, 0);
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"replaced.mseed"});
+}
+
+TEST_P(Extract, FailuresOfTheCatalogueAndTheOutput) {
+    File(Recording("2003-02-01", 3600, 10));
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02", "-o"};
+    auto run = [&](const std::string& output) {
+        std::vector<std::string> args = window;
+        args.push_back(output);
+        return Archive(args);
+    };
+
+    ProgramResult result = run(Out() + "/missing/x.mseed");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "korvane-archive: " + Out() + "/missing/x.mseed: No such file or directory\n");
+
+    Catalogue().Execute("DROP TABLE FILELIST");
+    result = run(Out() + "/x.mseed");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.starts_with("korvane-archive: catalogue query: ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.find(Catalogue().Pwd() + ";"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(Out()));
+}
+
+// A write that fails, or a signal that ends the process, after the temporary file was created:
+// the file asked for keeps what it held, and the temporary file is gone.
+TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
+    File(Recording("2003-02-01", 3600, 10));
+    const std::string target = folder_.dir.Write("out/kept.mseed", "what was there");
+    ExtractRequest request;
+    request.creator = "Korvane_c";
+    request.station = "ABC";
+    request.channel = "BHZ";
+    request.startUs = StartUs(Recording("2003-02-01", 0, 1));
+    request.endUs = request.startUs + 86400'000000;
+    request.dataRoot = folder_.Archive();
+    request.codes = {"XX", "ABC", "", "BHZ"};
+    const ProblemReport report = [](const std::string& what, const std::string& reason) {
+        ADD_FAILURE() << what << ": " << reason;
+    };
+
+    platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+        return call == platform::FileCall::Write ? ENOSPC : 0;
+    });
+    try {
+        ExtractWindow(database_, request, *FileOutput(target), report);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.what, target);
+        EXPECT_EQ(failure.reason, "No space left on device");
+    }
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"kept.mseed"});
+    EXPECT_EQ(ReadFileBytes(target), "what was there");
+
+    // In a child, with a connection of its own, SIGTERM arrives as the first bytes are written.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+            if (call == platform::FileCall::Write) raise(SIGTERM);
+            return 0;
+        });
+        CDatabase own;
+        own.OpenEx(Catalogue().ConnectString());
+        ExtractWindow(own, request, *FileOutput(target),
+                      [](const std::string&, const std::string&) {});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(Names(Out()), std::vector<std::string>{"kept.mseed"});
+    EXPECT_EQ(ReadFileBytes(target), "what was there");
+}
+
+KORVANE_INSTANTIATE_CATALOGUE_TESTS(Extract);
+
+}  // namespace
+}  // namespace testsupport

@@ -12,9 +12,9 @@ namespace {
 FileFaultHook faultHook = nullptr;
 
 // Returns the errno a test wants this call to fail with, or 0.
-inline int InjectedFault(FileCall call, const char* path) {
+inline int InjectedFault(FileCall call, const char* path, int flags = 0) {
     if (faultHook == nullptr) return 0;
-    return faultHook(call, path);
+    return faultHook(call, path, flags);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ inline int InjectedFault(FileCall call, const char* path) {
 void SetFileFaultHook(FileFaultHook hook) { faultHook = hook; }
 
 int OpenFile(const char* path, int flags, mode_t mode) {
-    if (int err = InjectedFault(FileCall::Open, path)) {
+    if (int err = InjectedFault(FileCall::Open, path, flags)) {
         errno = err;
         return -1;
     }

@@ -11,9 +11,10 @@ namespace platform {
 
 enum class FileCall { Open, Read, Write, Close, Mkdir, Unlink, Truncate, Lock, Seek };
 
-// A hook is asked before every call: it returns 0 to let the call run, or an errno value
+// A hook is asked before every call, with the path where the call has one (else null) and,
+// for Open, the open(2) flags (else 0): it returns 0 to let the call run, or an errno value
 // that the call then fails with (without running). Null by default; settable only from code.
-using FileFaultHook = int (*)(FileCall call, const char* path);
+using FileFaultHook = int (*)(FileCall call, const char* path, int flags);
 void SetFileFaultHook(FileFaultHook hook);
 
 // open(2) with O_CLOEXEC added. Returns the descriptor or -1 with errno set.

@@ -64,7 +64,7 @@ bool Tick(PointKind kind) {
     return gPlan.disturbance == Disturbance::kFail;
 }
 
-int OnFileCall(platform::FileCall, const char*) {
+int OnFileCall(platform::FileCall, const char*, int) {
     return Tick(kFileCall) ? EIO : 0;
 }
 

@@ -127,6 +127,14 @@ off_t SeekFile(int fd, off_t offset, int whence, const char* path) {
     return ::lseek(fd, offset, whence);
 }
 
+int StatFile(int fd, struct stat* status, const char* path) {
+    if (int err = InjectedFault(FileCall::Stat, path)) {
+        errno = err;
+        return -1;
+    }
+    return ::fstat(fd, status);
+}
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
         Close();

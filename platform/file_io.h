@@ -3,13 +3,14 @@
 // Every call retries on EINTR; opens add O_CLOEXEC. All of them pass through one fault seam
 // (SetFileFaultHook) so that tests can make the n-th call fail or stop the process there.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
 namespace platform {
 
-enum class FileCall { Open, Read, Write, Close, Mkdir, Unlink, Truncate, Lock, Seek };
+enum class FileCall { Open, Read, Write, Close, Mkdir, Unlink, Truncate, Lock, Seek, Stat };
 
 // A hook is asked before every call, with the path where the call has one (else null) and,
 // for Open, the open(2) flags (else 0): it returns 0 to let the call run, or an errno value
@@ -37,6 +38,8 @@ int TruncateFile(int fd, off_t length, const char* path);
 int LockFile(int fd, int operation, const char* path);
 // lseek(2). Returns the new offset or -1 with errno set.
 off_t SeekFile(int fd, off_t offset, int whence, const char* path);
+// fstat(2). Returns 0 or -1 with errno set.
+int StatFile(int fd, struct stat* status, const char* path);
 
 // Owns one file descriptor; -1 means empty. Closing in the destructor ignores the result:
 // a writer that cares calls Close() and checks it.

@@ -93,7 +93,8 @@ public:
 
     // --- catalogue operations ---
     // True when the channel's catalogued segment that ends first at or after tStart - 1.5/sps
-    // ends within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
+    // (of those ending together, the one that starts last, then the first by path) ends
+    // within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
     // outTqty are written whenever a row was found; outPath only on true. Prints database errors.
     bool FindAppendableSegment(const char* sta, const char* ch, double sps, double tStart,
                                double duration, int32_t maxMinutes, std::string* outPath,

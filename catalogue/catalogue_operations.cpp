@@ -59,8 +59,11 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
     // The row judged is the one that ends first, the only one that can end where the new
     // samples begin; left to the data source, the first row would depend on its plan (a
     // table scan returns rows in storage order), and filing a recording again, or after a
-    // crash, would split segments that an undisturbed run keeps whole.
-    record->m_strSort = "tbegin+tqty";
+    // crash, would split segments that an undisturbed run keeps whole. Of rows that end
+    // together, the one that starts last (the shortest, with the most room left to grow)
+    // comes first, and the path decides between rows of the same span: this program names a
+    // segment after its channel and start, so only rows written otherwise get that far.
+    record->m_strSort = "tbegin+tqty, tbegin desc, cpath";
     try {
         record->Open();
         if (record->IsEOF()) return false;

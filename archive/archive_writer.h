@@ -115,6 +115,13 @@ public:
     // total is at or above `limitBytes`. A negative limit means no limit.
     void EnforceStorageLimit(const char* sta, int64_t limitBytes);
 
+    // --- what the writer could not file ---
+    // False once samples handed to the writer were dropped (a segment file could not be
+    // opened, created or written) or a catalogue operation failed. Each such loss is told on
+    // the console where it happens; this only remembers that one happened.
+    bool AllFiled() const { return m_allFiled; }
+    void NoteNotAllFiled() { m_allFiled = false; }
+
     std::vector<std::unique_ptr<CStationEntry>> m_stations;
     std::string m_strCreator;
     std::string m_strDataRoot;
@@ -129,6 +136,7 @@ public:
 
     // Station totals known without a query (see catalogue/known_station_totals.h).
     KnownStationTotals m_knownTotals;
+    bool m_allFiled = true;
     // The record set of the latest FindAppendableSegment that found a segment to extend,
     // still on that row, so that UpdateSegmentRecord of the same path edits the row it read
     // instead of selecting it again. Dropped by every other catalogue operation.

@@ -169,8 +169,10 @@ void CreateSegment(CArchiveWriter& writer, int station, int channel, size_t byte
             // A file of this name that was there before has been cut to nothing and removed,
             // so a row it had would claim samples that are gone.
             writer.DeleteSegmentRecord(cataloguePath.c_str());
+            writer.NoteNotAllFiled();
             break;
         case CreateResult::kNotOpened:
+            writer.NoteNotAllFiled();
             break;
     }
 }
@@ -225,6 +227,7 @@ void CArchiveWriter::FlushBuffer(int station, int channel) {
                     create = false;
                     break;
                 case AppendResult::kFailed:
+                    NoteNotAllFiled();
                     create = false;
                     break;
                 case AppendResult::kStartNewFile:

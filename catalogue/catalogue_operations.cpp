@@ -71,6 +71,7 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
         *outTqty = record->m_TQTY;
     } catch (const CDBException& error) {
         PrintDatabaseError(error);
+        NoteNotAllFiled();
         return false;
     }
     // Only the first row is judged.
@@ -126,6 +127,7 @@ void CArchiveWriter::UpdateSegmentRecord(const char* cpath, const char* sta, con
     } catch (const CDBException& error) {
         ForgetCatalogueState();
         PrintDatabaseError(error);
+        NoteNotAllFiled();
     }
 }
 
@@ -152,6 +154,7 @@ void CArchiveWriter::AddSegmentRecord(const char* cpath, const char* sta, const 
     } catch (const CDBException& error) {
         ForgetCatalogueState();
         PrintDatabaseError(error);
+        NoteNotAllFiled();
     }
 }
 
@@ -160,23 +163,24 @@ bool CArchiveWriter::DeleteSegmentRecord(const char* cpath) {
     ForgetCatalogueState();
     platform::PreparedStatement statement =
         m_pDatabase->Prepare("delete from FILELIST where cpath=?");
-    if (!statement) return false;
-    SQLRETURN rc = statement.Execute({std::string(cpath)});
+    SQLRETURN rc = statement ? statement.Execute({std::string(cpath)}) : SQL_ERROR;
     // A delete that matched no row reports SQL_NO_DATA: the path has no row, as wanted.
-    return platform::Succeeded(rc) || rc == SQL_NO_DATA;
+    if (platform::Succeeded(rc) || rc == SQL_NO_DATA) return true;
+    NoteNotAllFiled();
+    return false;
 }
 
 std::optional<double> CArchiveWriter::ReadStationSum(const char* sta) {
     platform::PreparedStatement statement = m_pDatabase->Prepare(
         "select sum(sps*tqty*4+512) as DLSize from filelist where creater=? and sta=?");
-    if (!statement) return std::nullopt;
-    SQLRETURN rc = statement.Execute({m_strCreator, std::string(sta)});
-    if (!platform::Succeeded(rc)) return std::nullopt;
     double sum = 0;
     SQLLEN indicator = SQL_NULL_DATA;
-    if (!platform::Succeeded(SQLBindCol(statement.Get(), 1, SQL_C_DOUBLE, &sum, 0, &indicator)))
+    if (!statement || !platform::Succeeded(statement.Execute({m_strCreator, std::string(sta)})) ||
+        !platform::Succeeded(SQLBindCol(statement.Get(), 1, SQL_C_DOUBLE, &sum, 0, &indicator)) ||
+        SQLFetch(statement.Get()) != SQL_SUCCESS) {
+        NoteNotAllFiled();
         return std::nullopt;
-    if (SQLFetch(statement.Get()) != SQL_SUCCESS) return std::nullopt;
+    }
     // The sum of no rows is NULL, and drivers differ in what they leave in the value then.
     return indicator == SQL_NULL_DATA ? 0.0 : sum;
 }

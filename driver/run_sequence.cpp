@@ -127,5 +127,11 @@ int RunConversion(int argc, char** argv) {
     if (status == 0) ConsolePrint("Done!\n");
     recorder.Close();
     writer.FlushAll();
+    // Each loss has been told where it happened, maybe long before; a scheduled job reads the
+    // status, and a reader of the transcript its end.
+    if (status == 0 && !writer.AllFiled()) {
+        ConsolePrint("ERROR: not all data could be filed!!!");
+        status = -7;
+    }
     return status;
 }

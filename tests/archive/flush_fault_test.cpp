@@ -68,6 +68,7 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_FALSE(std::filesystem::exists(DiskPath(cpath)));
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{});
+        EXPECT_FALSE(writer->AllFiled());
 
         // Nothing is left in the way of the next try.
         File(*writer, c.station, 0, samples);
@@ -92,6 +93,7 @@ TEST_P(FlushFaultTest, FailedCreateOverAnOldFileDropsItsRowToo) {
               std::vector<std::string>{"File write error '" + DiskPath(FirstPath("ABC")) + "'"});
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{});
     EXPECT_EQ(Rows(), std::vector<CatalogueRow>{});
+    EXPECT_FALSE(writer->AllFiled());
 }
 
 // An append whose samples or close fail is cut back to the file's former length and leaves its
@@ -120,6 +122,7 @@ TEST_P(FlushFaultTest, FailedAppendIsCutBackAndItsRowKept) {
         EXPECT_EQ(messages_,
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first));
+        EXPECT_FALSE(writer->AllFiled());
         const CatalogueRow firstRow =
             SegmentRow(c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2);
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{firstRow});
@@ -172,6 +175,7 @@ TEST_P(FlushFaultTest, AppendStoppedPartWayIsCutBack) {
         writer->FlushAll();
     }
     EXPECT_EQ(messages_, std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
+    EXPECT_FALSE(writer->AllFiled());
     EXPECT_EQ(FileBytes(cpath), before);
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
                           SegmentRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 200)}));
@@ -213,6 +217,8 @@ TEST_P(FlushFaultTest, SegmentFileLengthMustMatchItsRow) {
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
                           SegmentRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3),
                           SegmentRow("ABC", "BHZ", next, 4, kFeb1st2003At071500_25 + 3, 1)}));
+    // Neither message lost a sample.
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 // A row whose duration gives no length (negative here) is never appended to.
@@ -230,6 +236,7 @@ TEST_P(FlushFaultTest, RowWithoutAValidLengthIsNotAppendedTo) {
                                        "' gives no valid length, not appended"});
     EXPECT_EQ(FileBytes(odd), std::string(512, ' '));
     EXPECT_EQ(SegmentFiles(), (std::vector<std::string>{odd, "ABC\\07\\01022003-071502-BHZ.ABC"}));
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 // A row of this station and channel whose path leads out of the data root is never written
@@ -251,6 +258,7 @@ TEST_P(FlushFaultTest, RowPointingOutOfTheDataRootIsNotWrittenThrough) {
     EXPECT_EQ(testsupport::ReadFileBytes(outside), std::string(1000, 'x'));
     EXPECT_EQ(testsupport::ReadFileBytes(archive + "/ABC/07/01022003-071501-BHZ.ABC").substr(512),
               LittleEndianBytes(samples));
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(FlushFaultTest);

@@ -15,6 +15,7 @@
 #include "catalogue/known_station_totals.h"
 #include "platform/file_io.h"
 
+class CDBException;
 class CDatabase;
 class CFileList;
 
@@ -107,6 +108,13 @@ public:
                           double tqty, double sps, int32_t gain, int32_t datatype);
     // Deletes every row of `cpath`; true on success, also when no row matched. Prints nothing.
     bool DeleteSegmentRecord(const char* cpath);
+    // Deletes every row of `cpath` as DeleteSegmentRecord does, keeping the first of them in
+    // *removed (null when there was none), so that RestoreSegmentRecord can put it back. False
+    // when the rows cannot be read or deleted; none is deleted then. Prints database errors.
+    bool TakeSegmentRecords(const char* cpath, std::unique_ptr<CFileList>* removed);
+    // Adds the row that TakeSegmentRecords removed again, with the values it was read with,
+    // its load time included. Prints database errors.
+    void RestoreSegmentRecord(CFileList& removed);
     // Sum of SPS*TQTY*4+512 over this writer's rows of the station; 0 on any failure. Prints nothing.
     uint64_t StationStoredSize(const char* sta);
     // True when the file at `fullPath` exists and can be opened for reading.
@@ -133,6 +141,9 @@ public:
     std::optional<double> ReadStationSum(const char* sta);
     // Forgets what this writer holds of the catalogue's rows (after a change it cannot follow).
     void ForgetCatalogueState();
+    // A change of rows failed: forgets the catalogue state, prints the error and notes that
+    // not all was filed.
+    void ReportFailedChange(const CDBException& error);
 
     // Station totals known without a query (see catalogue/known_station_totals.h).
     KnownStationTotals m_knownTotals;

@@ -125,9 +125,7 @@ void CArchiveWriter::UpdateSegmentRecord(const char* cpath, const char* sta, con
         m_knownTotals.Replace(before ? &*before : nullptr, &after);
         record.Close();
     } catch (const CDBException& error) {
-        ForgetCatalogueState();
-        PrintDatabaseError(error);
-        NoteNotAllFiled();
+        ReportFailedChange(error);
     }
 }
 
@@ -152,9 +150,7 @@ void CArchiveWriter::AddSegmentRecord(const char* cpath, const char* sta, const 
         m_knownTotals.Replace(nullptr, &after);
         record.Close();
     } catch (const CDBException& error) {
-        ForgetCatalogueState();
-        PrintDatabaseError(error);
-        NoteNotAllFiled();
+        ReportFailedChange(error);
     }
 }
 
@@ -168,6 +164,38 @@ bool CArchiveWriter::DeleteSegmentRecord(const char* cpath) {
     if (platform::Succeeded(rc) || rc == SQL_NO_DATA) return true;
     NoteNotAllFiled();
     return false;
+}
+
+bool CArchiveWriter::TakeSegmentRecords(const char* cpath, std::unique_ptr<CFileList>* removed) {
+    m_foundSegment.reset();
+    auto record = std::make_unique<CFileList>(m_pDatabase);
+    record->m_strFilter = "cpath=?";
+    record->m_filterParams = {std::string(cpath)};
+    try {
+        record->Open();
+    } catch (const CDBException& error) {
+        PrintDatabaseError(error);
+        NoteNotAllFiled();
+        return false;
+    }
+    // One statement for every row of the path, as a delete by path always was.
+    if (!DeleteSegmentRecord(cpath)) return false;
+    if (!record->IsEOF()) *removed = std::move(record);
+    return true;
+}
+
+void CArchiveWriter::RestoreSegmentRecord(CFileList& removed) {
+    try {
+        // The fields hold the row as it was read: the data source's own values, except that
+        // a driver may round a double on the way (SQLite's gives 15 significant digits).
+        removed.AddNew();
+        removed.Update();
+        const RowContribution after = ContributionOf(removed);
+        m_knownTotals.Replace(nullptr, &after);
+        removed.Close();
+    } catch (const CDBException& error) {
+        ReportFailedChange(error);
+    }
 }
 
 std::optional<double> CArchiveWriter::ReadStationSum(const char* sta) {
@@ -187,6 +215,12 @@ std::optional<double> CArchiveWriter::ReadStationSum(const char* sta) {
 
 uint64_t CArchiveWriter::StationStoredSize(const char* sta) {
     return ByteCountFromDouble(ReadStationSum(sta).value_or(0));
+}
+
+void CArchiveWriter::ReportFailedChange(const CDBException& error) {
+    ForgetCatalogueState();
+    PrintDatabaseError(error);
+    NoteNotAllFiled();
 }
 
 void CArchiveWriter::ForgetCatalogueState() {

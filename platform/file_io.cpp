@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,14 @@ int RemoveFile(const char* path) {
         return -1;
     }
     return ::unlink(path);
+}
+
+int RenameFile(const char* from, const char* to) {
+    if (int err = InjectedFault(FileCall::Rename, to)) {
+        errno = err;
+        return -1;
+    }
+    return ::rename(from, to);
 }
 
 int TruncateFile(int fd, off_t length, const char* path) {

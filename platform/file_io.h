@@ -10,7 +10,7 @@
 
 namespace platform {
 
-enum class FileCall { Open, Read, Write, Close, Mkdir, Unlink, Truncate, Lock, Seek, Stat };
+enum class FileCall { Open, Read, Write, Close, Mkdir, Unlink, Truncate, Lock, Seek, Stat, Rename };
 
 // A hook is asked before every call, with the path where the call has one (else null) and,
 // for Open, the open(2) flags (else 0): it returns 0 to let the call run, or an errno value
@@ -32,6 +32,9 @@ int CloseFile(int fd);
 int MakeDir(const char* path, mode_t mode = 0777);
 // unlink(2). Returns 0 or -1 with errno set.
 int RemoveFile(const char* path);
+// rename(2) of `from` to `to`, replacing a file at `to` at once. The hook sees `to`.
+// Returns 0 or -1 with errno set.
+int RenameFile(const char* from, const char* to);
 // ftruncate(2). Returns 0 or -1 with errno set.
 int TruncateFile(int fd, off_t length, const char* path);
 // flock(2) with the given operation. Returns 0 or -1 with errno set.

@@ -99,8 +99,9 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
     EXPECT_TRUE(std::filesystem::exists(root.File("ABC/00/two.ABC")));
 }
 
-// Filing a piece again over its own segment file first removes the file's row; when that
-// fails the file is left as it is, so that the row still holds.
+// Filing a piece again over its own segment file removes the file's row before the new file
+// takes its name; when that fails the file is left as it is, so that the row still holds, and
+// the new file written beside it is gone.
 TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
     testsupport::TempDir root;
     std::vector<std::string> printed;
@@ -130,6 +131,9 @@ TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
                                                 "' cannot be removed, file not replaced\n"});
     EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
     EXPECT_EQ(Catalogue().Rows(), rows);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.File("ABC/00")),
+                            std::filesystem::directory_iterator()),
+              1);
     EXPECT_FALSE(writer.AllFiled());
 }
 

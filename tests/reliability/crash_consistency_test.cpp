@@ -6,8 +6,9 @@
 // second created segment, under a 1 MiB quota that deletes an older segment half-way. It runs
 // in a forked child and is killed with SIGKILL right after its n-th file call, or right after
 // its n-th catalogue statement, for every n of an undisturbed run; or that call fails, and the
-// run's status must tell whether it filed everything. Kills are done again while filing the
-// recording a second time over its complete archive.
+// run's status must tell whether it filed everything. Both are done again while filing the
+// recording a second time over its complete archive, where the first piece of every segment
+// replaces the segment's file (written beside it, then renamed over it).
 //
 // KORVANE_CRASH_STRIDE=k checks only every k-th point (default 1; in the sanitizer build 3 on
 // SQLite and 8 on PostgreSQL).
@@ -243,6 +244,9 @@ TEST_P(CrashConsistency, FailingAnyFileCallOrStatement) {
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const ArchiveState filed = Capture(root_, Catalogue());
     DisturbEverywhere(scenario_->Before(), filed, "first filing", Disturbance::kFail);
+    if (HasFailure()) return;
+    // Each segment's first piece replaces the segment's file.
+    DisturbEverywhere(filed, filed, "filing again", Disturbance::kFail);
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(CrashConsistency);

@@ -92,7 +92,8 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     if (total < limit) return;
 
     bool failed = false;
-    const std::vector<Candidate> candidates = OldestSegments(m_pDatabase, m_strCreator, sta, &failed);
+    const std::vector<Candidate> candidates =
+        OldestSegments(m_pDatabase, m_strCreator, sta, &failed);
     if (failed) NoteNotAllFiled();
     for (const Candidate& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);

@@ -114,8 +114,8 @@ TEST_P(FlushFaultTest, FailedReplacementKeepsTheOldFileAndItsRow) {
             File(*writer, c.station, 0, second);
             EXPECT_TRUE(FileFault::Fired());
         }
-        EXPECT_EQ(messages_, std::vector<std::string>{std::string(c.message) + " '" +
-                                                      DiskPath(cpath) + "'"});
+        EXPECT_EQ(messages_,
+                  std::vector<std::string>{std::string(c.message) + " '" + DiskPath(cpath) + "'"});
         EXPECT_FALSE(writer->AllFiled());
         EXPECT_EQ(FileBytes(cpath), bytes);
         EXPECT_EQ(Catalogue().Rows(), rows);
@@ -142,9 +142,8 @@ TEST_P(FlushFaultTest, LeftoverReplacementGoesWithTheNextCreateOfItsName) {
         auto writer = NewWriter();
         File(*writer, station, 0, Ramp(8, 50));
         if (!fileKept) std::filesystem::remove(DiskPath(cpath));
-        const std::string leftover =
-            root_.Write(station + "/07/" + ReplacementNameOf(cpath.substr(cpath.rfind('\\') + 1)),
-                        "cut short");
+        const std::string leftover = root_.Write(
+            station + "/07/" + ReplacementNameOf(cpath.substr(cpath.rfind('\\') + 1)), "cut short");
         messages_.clear();
         File(*writer, station, 0, samples);
         EXPECT_EQ(messages_, std::vector<std::string>{});

@@ -10,10 +10,12 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/statement_hook.h"
@@ -176,6 +178,11 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
 
     BackgroundRun run(folder.Path(), {"rec.dat", "ABC"}, folder.File("out"));
     ASSERT_TRUE(run.Prints("Convert data...\n")) << run.Output();
+    // Halted once the first rows are in: on a loaded machine the server could otherwise be
+    // gone before the run's first statement.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Catalogue().Rows().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(PrivateCluster::Run("halt"));
     const int exitCode = run.Wait();
     ASSERT_TRUE(PrivateCluster::Run("resume"));

@@ -15,6 +15,7 @@
 #include "catalogue/known_station_totals.h"
 #include "platform/file_io.h"
 
+class CDBException;
 class CDatabase;
 class CFileList;
 
@@ -93,7 +94,8 @@ public:
 
     // --- catalogue operations ---
     // True when the channel's catalogued segment that ends first at or after tStart - 1.5/sps
-    // ends within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
+    // (of those ending together, the one that starts last, then the first by path) ends
+    // within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
     // outTqty are written whenever a row was found; outPath only on true. Prints database errors.
     bool FindAppendableSegment(const char* sta, const char* ch, double sps, double tStart,
                                double duration, int32_t maxMinutes, std::string* outPath,
@@ -106,6 +108,13 @@ public:
                           double tqty, double sps, int32_t gain, int32_t datatype);
     // Deletes every row of `cpath`; true on success, also when no row matched. Prints nothing.
     bool DeleteSegmentRecord(const char* cpath);
+    // Deletes every row of `cpath` as DeleteSegmentRecord does, keeping the first of them in
+    // *removed (null when there was none), so that RestoreSegmentRecord can put it back. False
+    // when the rows cannot be read or deleted; none is deleted then. Prints database errors.
+    bool TakeSegmentRecords(const char* cpath, std::unique_ptr<CFileList>* removed);
+    // Adds the row that TakeSegmentRecords removed again, with the values it was read with,
+    // its load time included. Prints database errors.
+    void RestoreSegmentRecord(CFileList& removed);
     // Sum of SPS*TQTY*4+512 over this writer's rows of the station; 0 on any failure. Prints nothing.
     uint64_t StationStoredSize(const char* sta);
     // True when the file at `fullPath` exists and can be opened for reading.
@@ -113,6 +122,13 @@ public:
     // Deletes the station's oldest segments (at most eleven per call) while its catalogued
     // total is at or above `limitBytes`. A negative limit means no limit.
     void EnforceStorageLimit(const char* sta, int64_t limitBytes);
+
+    // --- what the writer could not file ---
+    // False once samples handed to the writer were dropped (a segment file could not be
+    // opened, created or written) or a catalogue operation failed. Each such loss is told on
+    // the console where it happens; this only remembers that one happened.
+    bool AllFiled() const { return m_allFiled; }
+    void NoteNotAllFiled() { m_allFiled = false; }
 
     std::vector<std::unique_ptr<CStationEntry>> m_stations;
     std::string m_strCreator;
@@ -125,9 +141,13 @@ public:
     std::optional<double> ReadStationSum(const char* sta);
     // Forgets what this writer holds of the catalogue's rows (after a change it cannot follow).
     void ForgetCatalogueState();
+    // A change of rows failed: forgets the catalogue state, prints the error and notes that
+    // not all was filed.
+    void ReportFailedChange(const CDBException& error);
 
     // Station totals known without a query (see catalogue/known_station_totals.h).
     KnownStationTotals m_knownTotals;
+    bool m_allFiled = true;
     // The record set of the latest FindAppendableSegment that found a segment to extend,
     // still on that row, so that UpdateSegmentRecord of the same path edits the row it read
     // instead of selecting it again. Dropped by every other catalogue operation.

@@ -70,6 +70,10 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
     return parts;
 }
 
+std::string ReplacementNameOf(std::string_view fileName) {
+    return "." + std::string(fileName) + ".new";
+}
+
 void FormatSegmentHeader(char* area, std::string_view station, std::string_view channel,
                          double sampleRate, double start) {
     const SegmentStartTime t = SplitSegmentStart(start);

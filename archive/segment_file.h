@@ -35,6 +35,11 @@ struct SegmentPathParts {
 SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view channel,
                                     double start);
 
+// The hidden name beside a segment file under which a file replacing it is written, until it
+// is complete and renamed over it. A segment file's name begins with a digit, so that no
+// segment file can have this name.
+std::string ReplacementNameOf(std::string_view fileName);
+
 // Fills `area` (kSegmentHeaderSize bytes) with the header of a segment of `station` and
 // `channel` at `sampleRate` starting at `start`. Names too long for the header are cut (at a
 // character boundary) so that the text and its NUL stay within the area.

@@ -1,17 +1,20 @@
 // Writing out one channel buffer: appended to the channel's catalogued segment when it
 // continues it, else a new segment file; the catalogue row follows only what reached the disk.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "archive/archive_writer.h"
 #include "archive/segment_file.h"
 #include "archive/segment_path.h"
 #include "archive/station_lock.h"
+#include "catalogue/file_list.h"
 #include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -100,34 +103,84 @@ AppendResult AppendToSegmentFile(const std::string& fullPath, off_t claimed, con
     return AppendResult::kAppended;
 }
 
-enum class CreateResult {
-    kCreated,    // header and samples are on disk; the row must be added
-    kNotOpened,  // reported; nothing on disk was touched
-    kDiscarded,  // reported; the file was created (maybe replacing one) and then removed
-};
+// Opens a file that no other has had at `path` (O_EXCL: an existing name, even a dangling
+// link, fails with EEXIST).
+platform::UniqueFd OpenNewFile(const std::string& path) {
+    return platform::UniqueFd(platform::OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+}
 
-// Creates (or cuts to nothing and rewrites) the segment file at `fullPath`, holding an
-// exclusive lock on it while writing.
-CreateResult CreateSegmentFile(const std::string& fullPath, const char* header,
-                               const float* samples, size_t bytes) {
-    const char* path = fullPath.c_str();
-    platform::UniqueFd fd(platform::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!fd.Valid()) {
-        ReportFileError("File create error", fullPath);
-        return CreateResult::kNotOpened;
-    }
+// Writes the header and the samples into the new file `fd` at `path`, holding an exclusive
+// lock on it while writing, and closes it. Returns the message of a failure (the file is then
+// removed), or nullptr.
+const char* WriteNewFile(platform::UniqueFd& fd, const std::string& path, const char* header,
+                         const float* samples, size_t bytes) {
     const char* failure = nullptr;
-    if (platform::LockFile(fd.Get(), LOCK_EX, path) != 0) {
+    if (platform::LockFile(fd.Get(), LOCK_EX, path.c_str()) != 0) {
         failure = "File create error";
     } else if (platform::WriteFull(fd.Get(), header, kSegmentHeaderSize) != 0 ||
                platform::WriteFull(fd.Get(), samples, bytes) != 0 || fd.Close() != 0) {
         failure = "File write error";
     }
-    if (failure == nullptr) return CreateResult::kCreated;
+    if (failure == nullptr) return nullptr;
     fd.Close();
-    platform::RemoveFile(path);
-    ReportFileError(failure, fullPath);
-    return CreateResult::kDiscarded;
+    platform::RemoveFile(path.c_str());
+    return failure;
+}
+
+// What a flush creates: the segment's catalogue path, its file, and the values of its row.
+struct NewSegment {
+    const std::string& cataloguePath;
+    const std::string& fullPath;
+    const CStationEntry& station;
+    const CSegmentBuffer& buffer;
+    const char* header;
+    size_t bytes;
+};
+
+void AddRowOf(CArchiveWriter& writer, const NewSegment& segment) {
+    const CSegmentBuffer& buffer = segment.buffer;
+    writer.AddSegmentRecord(segment.cataloguePath.c_str(), segment.station.m_strName.c_str(),
+                            buffer.m_strChannel.c_str(), buffer.m_bufferStart,
+                            buffer.m_bufferDuration, buffer.m_sampleRate, kGain, kDataTypeFloat);
+}
+
+// Replaces the segment file that already has the segment's name (a recording filed again, or
+// a file a run left without its row) so that every step can fail or be cut short without
+// losing it: the new file is written whole under its replacement name, then the old row is
+// deleted, the new file renamed over the old one and the new row added. A failure before the
+// rename leaves the old file and its row as they were. A run that ends between two steps
+// leaves at worst a file without a row, never a row that claims what its file does not hold;
+// filing again heals it.
+void ReplaceSegmentFile(CArchiveWriter& writer, const NewSegment& segment,
+                        const std::string& replacement) {
+    const std::string& fullPath = segment.fullPath;
+    platform::UniqueFd fd = OpenNewFile(replacement);
+    if (!fd.Valid()) {
+        ReportFileError("File create error", fullPath);
+        writer.NoteNotAllFiled();
+        return;
+    }
+    if (const char* failure = WriteNewFile(fd, replacement, segment.header,
+                                           segment.buffer.m_samples, segment.bytes)) {
+        ReportFileError(failure, fullPath);
+        writer.NoteNotAllFiled();
+        return;
+    }
+    std::unique_ptr<CFileList> oldRow;
+    if (!writer.TakeSegmentRecords(segment.cataloguePath.c_str(), &oldRow)) {
+        platform::RemoveFile(replacement.c_str());
+        ConsolePrintText("ERROR: catalogue row of segment file '" + fullPath +
+                         "' cannot be removed, file not replaced");
+        return;
+    }
+    if (platform::RenameFile(replacement.c_str(), fullPath.c_str()) != 0) {
+        platform::RemoveFile(replacement.c_str());
+        ReportFileError("File create error", fullPath);
+        writer.NoteNotAllFiled();
+        if (oldRow != nullptr) writer.RestoreSegmentRecord(*oldRow);
+        return;
+    }
+    AddRowOf(writer, segment);
 }
 
 // The create branch of a flush: directories, name, header, file, row.
@@ -141,39 +194,36 @@ void CreateSegment(CArchiveWriter& writer, int station, int channel, size_t byte
         SegmentPathPartsOf(entry.m_strName, buffer.m_strChannel, buffer.m_bufferStart);
     const std::string& root = writer.m_strDataRoot;
     MakeDirectory(DiskPathOf(root, parts.stationDir).c_str());
-    std::string cataloguePath = parts.stationDir + "\\" + parts.hourDir;
-    MakeDirectory(DiskPathOf(root, cataloguePath).c_str());
-    cataloguePath += "\\" + parts.fileName;
+    const std::string directory = parts.stationDir + "\\" + parts.hourDir;
+    MakeDirectory(DiskPathOf(root, directory).c_str());
+    const std::string cataloguePath = directory + "\\" + parts.fileName;
     const std::string fullPath = DiskPathOf(root, cataloguePath);
     buffer.m_segmentPath = cataloguePath;
 
-    // A file of this name may be catalogued already (a recording filed again): its row goes
-    // before the file is cut to nothing, so that no row claims bytes that are gone, even when
-    // the run ends right after the cut. A row that cannot go keeps its file as it is.
-    if (writer.FileExists(fullPath.c_str()) && !writer.DeleteSegmentRecord(cataloguePath.c_str())) {
-        ConsolePrintText("ERROR: catalogue row of segment file '" + fullPath +
-                         "' cannot be removed, file not replaced");
-        return;
-    }
-
     char header[kSegmentHeaderSize];
     writer.BuildSegmentHeader(header, station, channel);
+    const NewSegment segment{cataloguePath, fullPath, entry, buffer, header, bytes};
 
-    switch (CreateSegmentFile(fullPath, header, buffer.m_samples, bytes)) {
-        case CreateResult::kCreated:
-            writer.AddSegmentRecord(cataloguePath.c_str(), entry.m_strName.c_str(),
-                                    buffer.m_strChannel.c_str(), buffer.m_bufferStart,
-                                    buffer.m_bufferDuration, buffer.m_sampleRate, kGain,
-                                    kDataTypeFloat);
-            break;
-        case CreateResult::kDiscarded:
-            // A file of this name that was there before has been cut to nothing and removed,
-            // so a row it had would claim samples that are gone.
-            writer.DeleteSegmentRecord(cataloguePath.c_str());
-            break;
-        case CreateResult::kNotOpened:
-            break;
+    // A replacement that a run left behind goes with the next create of its name.
+    const std::string replacement =
+        DiskPathOf(root, directory + "\\" + ReplacementNameOf(parts.fileName));
+    platform::RemoveFile(replacement.c_str());
+
+    // A name that no file has yet is written in place: should that fail, nothing else was
+    // there to lose.
+    platform::UniqueFd fd = OpenNewFile(fullPath);
+    if (!fd.Valid() && errno == EEXIST) {
+        ReplaceSegmentFile(writer, segment, replacement);
+        return;
     }
+    const char* failure = fd.Valid() ? WriteNewFile(fd, fullPath, header, buffer.m_samples, bytes)
+                                     : "File create error";
+    if (failure != nullptr) {
+        ReportFileError(failure, fullPath);
+        writer.NoteNotAllFiled();
+        return;
+    }
+    AddRowOf(writer, segment);
 }
 
 }  // namespace
@@ -226,6 +276,7 @@ void CArchiveWriter::FlushBuffer(int station, int channel) {
                     create = false;
                     break;
                 case AppendResult::kFailed:
+                    NoteNotAllFiled();
                     create = false;
                     break;
                 case AppendResult::kStartNewFile:

@@ -59,8 +59,11 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
     // The row judged is the one that ends first, the only one that can end where the new
     // samples begin; left to the data source, the first row would depend on its plan (a
     // table scan returns rows in storage order), and filing a recording again, or after a
-    // crash, would split segments that an undisturbed run keeps whole.
-    record->m_strSort = "tbegin+tqty";
+    // crash, would split segments that an undisturbed run keeps whole. Of rows that end
+    // together, the one that starts last (the shortest, with the most room left to grow)
+    // comes first, and the path decides between rows of the same span: this program names a
+    // segment after its channel and start, so only rows written otherwise get that far.
+    record->m_strSort = "tbegin+tqty, tbegin desc, cpath";
     try {
         record->Open();
         if (record->IsEOF()) return false;
@@ -68,6 +71,7 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
         *outTqty = record->m_TQTY;
     } catch (const CDBException& error) {
         PrintDatabaseError(error);
+        NoteNotAllFiled();
         return false;
     }
     // Only the first row is judged.
@@ -121,8 +125,7 @@ void CArchiveWriter::UpdateSegmentRecord(const char* cpath, const char* sta, con
         m_knownTotals.Replace(before ? &*before : nullptr, &after);
         record.Close();
     } catch (const CDBException& error) {
-        ForgetCatalogueState();
-        PrintDatabaseError(error);
+        ReportFailedChange(error);
     }
 }
 
@@ -147,8 +150,7 @@ void CArchiveWriter::AddSegmentRecord(const char* cpath, const char* sta, const 
         m_knownTotals.Replace(nullptr, &after);
         record.Close();
     } catch (const CDBException& error) {
-        ForgetCatalogueState();
-        PrintDatabaseError(error);
+        ReportFailedChange(error);
     }
 }
 
@@ -157,29 +159,68 @@ bool CArchiveWriter::DeleteSegmentRecord(const char* cpath) {
     ForgetCatalogueState();
     platform::PreparedStatement statement =
         m_pDatabase->Prepare("delete from FILELIST where cpath=?");
-    if (!statement) return false;
-    SQLRETURN rc = statement.Execute({std::string(cpath)});
+    SQLRETURN rc = statement ? statement.Execute({std::string(cpath)}) : SQL_ERROR;
     // A delete that matched no row reports SQL_NO_DATA: the path has no row, as wanted.
-    return platform::Succeeded(rc) || rc == SQL_NO_DATA;
+    if (platform::Succeeded(rc) || rc == SQL_NO_DATA) return true;
+    NoteNotAllFiled();
+    return false;
+}
+
+bool CArchiveWriter::TakeSegmentRecords(const char* cpath, std::unique_ptr<CFileList>* removed) {
+    m_foundSegment.reset();
+    auto record = std::make_unique<CFileList>(m_pDatabase);
+    record->m_strFilter = "cpath=?";
+    record->m_filterParams = {std::string(cpath)};
+    try {
+        record->Open();
+    } catch (const CDBException& error) {
+        PrintDatabaseError(error);
+        NoteNotAllFiled();
+        return false;
+    }
+    // One statement for every row of the path, as a delete by path always was.
+    if (!DeleteSegmentRecord(cpath)) return false;
+    if (!record->IsEOF()) *removed = std::move(record);
+    return true;
+}
+
+void CArchiveWriter::RestoreSegmentRecord(CFileList& removed) {
+    try {
+        // The fields hold the row as it was read: the data source's own values, except that
+        // a driver may round a double on the way (SQLite's gives 15 significant digits).
+        removed.AddNew();
+        removed.Update();
+        const RowContribution after = ContributionOf(removed);
+        m_knownTotals.Replace(nullptr, &after);
+        removed.Close();
+    } catch (const CDBException& error) {
+        ReportFailedChange(error);
+    }
 }
 
 std::optional<double> CArchiveWriter::ReadStationSum(const char* sta) {
     platform::PreparedStatement statement = m_pDatabase->Prepare(
         "select sum(sps*tqty*4+512) as DLSize from filelist where creater=? and sta=?");
-    if (!statement) return std::nullopt;
-    SQLRETURN rc = statement.Execute({m_strCreator, std::string(sta)});
-    if (!platform::Succeeded(rc)) return std::nullopt;
     double sum = 0;
     SQLLEN indicator = SQL_NULL_DATA;
-    if (!platform::Succeeded(SQLBindCol(statement.Get(), 1, SQL_C_DOUBLE, &sum, 0, &indicator)))
+    if (!statement || !platform::Succeeded(statement.Execute({m_strCreator, std::string(sta)})) ||
+        !platform::Succeeded(SQLBindCol(statement.Get(), 1, SQL_C_DOUBLE, &sum, 0, &indicator)) ||
+        SQLFetch(statement.Get()) != SQL_SUCCESS) {
+        NoteNotAllFiled();
         return std::nullopt;
-    if (SQLFetch(statement.Get()) != SQL_SUCCESS) return std::nullopt;
+    }
     // The sum of no rows is NULL, and drivers differ in what they leave in the value then.
     return indicator == SQL_NULL_DATA ? 0.0 : sum;
 }
 
 uint64_t CArchiveWriter::StationStoredSize(const char* sta) {
     return ByteCountFromDouble(ReadStationSum(sta).value_or(0));
+}
+
+void CArchiveWriter::ReportFailedChange(const CDBException& error) {
+    ForgetCatalogueState();
+    PrintDatabaseError(error);
+    NoteNotAllFiled();
 }
 
 void CArchiveWriter::ForgetCatalogueState() {

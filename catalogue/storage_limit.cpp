@@ -37,17 +37,22 @@ bool ReadInteger(SQLHSTMT statement, SQLUSMALLINT column, SQLINTEGER* value) {
     return true;
 }
 
-// The station's oldest rows of this creator, at most kMaxCandidates; none when the query fails.
+// The station's oldest rows of this creator, at most kMaxCandidates; none when the query fails,
+// those read so far when reading a row fails. *failed tells of either failure.
 std::vector<Candidate> OldestSegments(CDatabase* database, const std::string& creator,
-                                      const char* sta) {
+                                      const char* sta, bool* failed) {
     std::vector<Candidate> candidates;
+    *failed = true;
     platform::PreparedStatement statement = database->Prepare(
         "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and "
         "sta=?  order by tbegin");
     if (!statement) return candidates;
     SQLRETURN rc = statement.Execute({creator, std::string(sta)});
     if (!platform::Succeeded(rc)) return candidates;
-    while (candidates.size() < kMaxCandidates && platform::Succeeded(SQLFetch(statement.Get()))) {
+    while (candidates.size() < kMaxCandidates) {
+        rc = SQLFetch(statement.Get());
+        if (rc == SQL_NO_DATA) break;
+        if (!platform::Succeeded(rc)) return candidates;
         Candidate candidate;
         bool isNull = false;
         // The path is read whole: a cut path would name another file and another row.
@@ -63,9 +68,10 @@ std::vector<Candidate> OldestSegments(CDatabase* database, const std::string& cr
                 platform::GetDoubleData(statement.Get(), 5, &candidate.tbegin, &isNull)) ||
             !ReadInteger(statement.Get(), 6, &candidate.gain) ||
             !ReadInteger(statement.Get(), 7, &candidate.datatype))
-            break;
+            return candidates;
         candidates.push_back(std::move(candidate));
     }
+    *failed = false;
     return candidates;
 }
 
@@ -85,7 +91,11 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     uint64_t total = ByteCountFromDouble(sum.value_or(0));
     if (total < limit) return;
 
-    for (const Candidate& candidate : OldestSegments(m_pDatabase, m_strCreator, sta)) {
+    bool failed = false;
+    const std::vector<Candidate> candidates =
+        OldestSegments(m_pDatabase, m_strCreator, sta, &failed);
+    if (failed) NoteNotAllFiled();
+    for (const Candidate& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);
         if (!IsInsideDataRoot(candidate.cpath)) {
             // Never delete outside the archive; drop the row as if its file were gone, so

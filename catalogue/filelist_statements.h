@@ -15,11 +15,18 @@ inline const std::string kFileListColumns =
 
 // --- rows as CFileList reads and changes them ---
 
-// The rows of one channel that end at or after a time, the one that ends first first:
-// CREATER, STA, CH, the time (tbegin+tqty).
+// The rows of one channel that end at or after a time: CREATER, STA, CH, the time
+// (tbegin+tqty). The row that ends first comes first, the only one that can end where new
+// samples begin; left to the data source, the first row would depend on its plan (a table
+// scan returns rows in storage order), and filing a recording again, or after a crash, would
+// split segments that an undisturbed run keeps whole. Of rows that end together, the one that
+// starts last (the shortest, with the most room left to grow) comes first, and the path
+// decides between rows of the same span: the filing program names a segment after its channel
+// and start, so only rows written otherwise get that far.
 inline const std::string kSelectSegmentsEndingFrom =
     "SELECT " + kFileListColumns +
-    " FROM FILELIST WHERE creater=? and sta=? and ch=? and tbegin+tqty >= ? ORDER BY tbegin+tqty";
+    " FROM FILELIST WHERE creater=? and sta=? and ch=? and tbegin+tqty >= ? ORDER BY "
+    "tbegin+tqty, tbegin desc, cpath";
 // The rows of a path: CPATH.
 inline const std::string kSelectRowsOfPath =
     "SELECT " + kFileListColumns + " FROM FILELIST WHERE cpath=?";

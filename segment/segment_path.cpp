@@ -49,6 +49,10 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
     return parts;
 }
 
+std::string ReplacementNameOf(std::string_view fileName) {
+    return "." + std::string(fileName) + ".new";
+}
+
 std::string DiskPathOf(const std::string& dataRoot, const std::string& cataloguePath) {
     std::string path = dataRoot + "\\" + cataloguePath;
     std::replace(path.begin(), path.end(), '\\', '/');

@@ -14,6 +14,7 @@
 
 #include "archive/known_station_totals.h"
 #include "catalogue/segment_rows.h"
+#include "config/station_limits.h"
 #include "platform/file_io.h"
 
 class CDBException;
@@ -46,10 +47,10 @@ class CStationEntry {
 public:
     virtual ~CStationEntry() = default;
 
-    int64_t m_storageLimit = 100LL << 20;  // bytes; negative means no limit
+    int64_t m_storageLimit = int64_t{kDefaultStorageLimitMB} << 20;  // bytes; negative: no limit
     std::string m_strName;                 // station name as registered
     std::vector<std::unique_ptr<CSegmentBuffer>> m_channels;
-    int32_t m_maxMinutes = 60;             // longest span a segment may grow to by appending
+    int32_t m_maxMinutes = kDefaultMaxFileMinutes;  // longest span a segment may grow to
     // The station's lock file, held exclusively from this writer's first flush with samples
     // for the station to the writer's end, so that two runs never file into it at once.
     platform::UniqueFd m_lock;
@@ -69,7 +70,8 @@ public:
     // Index of the station named `name` (case-sensitive); a new one gets the given limits,
     // an existing one keeps its own. A negative `limitMB` means no storage limit.
     int AddStation(const char* name, int32_t maxMinutes, int32_t limitMB);
-    // Index of the station named `name`; a new one gets 60 minutes and 100 MB.
+    // Index of the station named `name`; a new one gets the default limits (60 minutes and
+    // 100 MB, config/station_limits.h).
     int FindOrAddStation(const char* name);
     // Index of the channel within the station (names compared ignoring case of A-Z); a new
     // buffer gets `sampleRate`, an existing one keeps its first rate.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive_writer.h"
 #include "catalogue/segment_rows.h"
@@ -31,8 +32,11 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     uint64_t total = ByteCountFromDouble(sum.value_or(0));
     if (total < limit) return;
 
-    for (const OldSegment& candidate :
-         SelectOldestSegments(m_pDatabase, m_strCreator, sta, kMaxCandidates)) {
+    bool failed = false;
+    const std::vector<OldSegment> candidates =
+        SelectOldestSegments(m_pDatabase, m_strCreator, sta, kMaxCandidates, &failed);
+    if (failed) NoteNotAllFiled();
+    for (const OldSegment& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);
         if (!IsInsideDataRoot(candidate.cpath)) {
             // Never delete outside the archive; drop the row as if its file were gone, so

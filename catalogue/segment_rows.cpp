@@ -50,6 +50,25 @@ FoundSegment SelectFirstSegmentEndingFrom(CDatabase* database, const std::string
     return FoundSegment(std::move(record));
 }
 
+FoundSegment SelectFirstRowOfPath(CDatabase* database, const std::string& cpath) {
+    auto record = std::make_unique<CFileList>(database);
+    record->m_filterParams = {cpath};
+    record->Open(kSelectRowsOfPath);
+    if (record->IsEOF()) return FoundSegment();
+    return FoundSegment(std::move(record));
+}
+
+RowContribution ReinsertRow(FoundSegment& found) {
+    CFileList& record = found.Record();
+    // The fields hold the row as it was read: the data source's own values, except that a
+    // driver may round a double on the way (SQLite's gives 15 significant digits).
+    record.AddNew();
+    record.Update();
+    const RowContribution after = ContributionOf(record);
+    record.Close();
+    return after;
+}
+
 RowChange RewriteFoundRow(FoundSegment& found, const SegmentRowValues& values) {
     CFileList& record = found.Record();
     const RowContribution before = ContributionOf(record);
@@ -118,13 +137,17 @@ std::optional<double> SelectStationSum(CDatabase* database, const std::string& c
 }
 
 std::vector<OldSegment> SelectOldestSegments(CDatabase* database, const std::string& creator,
-                                             const std::string& sta, size_t limit) {
+                                             const std::string& sta, size_t limit, bool* failed) {
     std::vector<OldSegment> rows;
+    *failed = true;
     platform::PreparedStatement statement = database->Prepare(kSelectOldestSegments);
     if (!statement) return rows;
     SQLRETURN rc = statement.Execute({creator, sta});
     if (!platform::Succeeded(rc)) return rows;
-    while (rows.size() < limit && platform::Succeeded(SQLFetch(statement.Get()))) {
+    while (rows.size() < limit) {
+        rc = SQLFetch(statement.Get());
+        if (rc == SQL_NO_DATA) break;
+        if (!platform::Succeeded(rc)) return rows;
         OldSegment row;
         bool isNull = false;
         // The path is read whole: a cut path would name another file and another row.
@@ -136,8 +159,9 @@ std::vector<OldSegment> SelectOldestSegments(CDatabase* database, const std::str
                 platform::GetDoubleData(statement.Get(), 5, &row.tbegin, &isNull)) ||
             !ReadInteger(statement.Get(), 6, &row.gain) ||
             !ReadInteger(statement.Get(), 7, &row.datatype))
-            break;
+            return rows;
         rows.push_back(std::move(row));
     }
+    *failed = false;
     return rows;
 }

@@ -56,6 +56,14 @@ FoundSegment SelectFirstSegmentEndingFrom(CDatabase* database, const std::string
                                           const std::string& sta, const std::string& ch,
                                           double from);
 
+// The first row of `cpath`, with its record set on it; empty when the path has none. Throws
+// CDBException.
+FoundSegment SelectFirstRowOfPath(CDatabase* database, const std::string& cpath);
+
+// Adds the row `found` was on again, as it was read (its load time included), after it was
+// deleted. Returns its contribution. Throws CDBException.
+RowContribution ReinsertRow(FoundSegment& found);
+
 // Rewrites the row `found` is on with `values`. Throws CDBException (the row is then as it was
 // or gone).
 RowChange RewriteFoundRow(FoundSegment& found, const SegmentRowValues& values);
@@ -87,7 +95,7 @@ struct OldSegment {
     int32_t datatype = 0;
 };
 
-// The first `limit` rows of `creator` and `sta` in the order of kSelectOldestSegments; those
-// read before a failure when the query fails part-way, none when it fails at once.
+// The first `limit` rows of `creator` and `sta` in the order of kSelectOldestSegments; none
+// when the query fails, those read so far when reading a row fails. *failed tells of either.
 std::vector<OldSegment> SelectOldestSegments(CDatabase* database, const std::string& creator,
-                                             const std::string& sta, size_t limit);
+                                             const std::string& sta, size_t limit, bool* failed);

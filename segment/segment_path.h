@@ -26,6 +26,11 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
 // A hidden name (a writer's temporary file) never is.
 bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::string_view hourDir);
 
+// The hidden name beside a segment file under which a file replacing it is written, until it
+// is complete and renamed over it. A segment file's name begins with a digit, so that no
+// segment file can have this name.
+std::string ReplacementNameOf(std::string_view fileName);
+
 // The on-disk path of a catalogued segment: data root + "\" + catalogue path with every
 // backslash turned into "/".
 std::string DiskPathOf(const std::string& dataRoot, const std::string& cataloguePath);

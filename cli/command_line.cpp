@@ -20,16 +20,19 @@ CLI::App& CommandLine::AddCommand(const std::string& name, const std::string& de
                                   CommandRun run) {
     // Every command binds the same shared options: only one command is parsed.
     CLI::App* command = program_.add_subcommand(name, description);
-    command->add_option("--ini", shared_.ini,
-                        "primary configuration file, read instead of ./korvane.ini")
+    command
+        ->add_option("--ini", shared_.ini,
+                     "primary configuration file, read instead of ./korvane.ini")
         ->check(CLI::Validator(CLI::ExistingFile).description(""))
         ->type_name("FILE");
     CLI::Option* dataRoot =
-        command->add_option("--data-root", dataRootText_,
-                            "directory of the segment files, instead of DIR of the configuration")
+        command
+            ->add_option("--data-root", dataRootText_,
+                         "directory of the segment files, instead of DIR of the configuration")
             ->type_name("DIR");
-    command->add_option("--creator", shared_.creator,
-                        "read the catalogue rows of this creator (CREATER)")
+    command
+        ->add_option("--creator", shared_.creator,
+                     "read the catalogue rows of this creator (CREATER)")
         ->type_name("NAME")
         ->capture_default_str();
     commands_.push_back({command, std::move(run), dataRoot});
@@ -48,7 +51,8 @@ int CommandLine::Run(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         // The help to see: the command's, when the line got as far as naming one.
         std::string help = kArchiveProgramName;
-        for (const CLI::App* command : program_.get_subcommands()) help += " " + command->get_name();
+        for (const CLI::App* command : program_.get_subcommands())
+            help += " " + command->get_name();
         PrintProblem("usage", std::string(error.what()) + " (see '" + help + " --help')");
         return kUsageStatus;
     }
@@ -62,6 +66,7 @@ int CommandLine::Run(int argc, char** argv) {
             return failure.status;
         }
     }
-    PrintProblem("usage", std::string("no command given (see '") + kArchiveProgramName + " --help')");
+    PrintProblem("usage",
+                 std::string("no command given (see '") + kArchiveProgramName + " --help')");
     return kUsageStatus;
 }

@@ -4,7 +4,8 @@
 #include "cli/command_failure.h"
 
 CommandLine::CommandLine()
-    : program_("Reads the archive that korvane files: extracts data to miniSEED.",
+    : program_("Reads the archive that korvane files: extracts data to miniSEED, and tells what "
+               "the archive holds.",
                kArchiveProgramName) {
     program_.set_version_flag("--version",
                               std::string(kArchiveProgramName) + " " + kArchiveProgramVersion);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "catalogue/span_rows.h"
 #include "extract/window_query.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -48,34 +50,54 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
         WithLiterals(kWindowRowsQuery, {"'Korvane_c'", "'ABC'", "'BHZ'", "1044083699.0",
                                         "1044087301.0"});
     struct Case {
-        const char* sql;
-        const char* index;
+        std::string sql;
+        std::vector<std::string> indexes;  // any one of these may serve it
         bool indexOnly = false;  // answered from the index without visiting the rows
+        bool inIndexOrder = false;  // its ORDER BY served by the index, without a sort
     };
+    // The availability query in each of its shapes: it streams every row of the catalogue, or
+    // of a station, in the index's order.
+    SpanRowSelection everyStation;
+    everyStation.creator = "Korvane_c";
+    SpanRowSelection oneStation = everyStation;
+    oneStation.station = "ABC";
+    SpanRowSelection oneChannelInAWindow = oneStation;
+    oneChannelInAWindow.channel = "BHZ";
+    oneChannelInAWindow.windowStart = 1044083700;
+    oneChannelInAWindow.windowEnd = 1044087300;
+    SpanRowSelection aToleranceInSeconds = oneChannelInAWindow;
+    aToleranceInSeconds.tolerance = 2.5;
     const Case cases[] = {
         {"SELECT STA,SPS,GAIN,CPATH,DATATYPE,CH,CREATER,LDDATE,TBEGIN,TQTY,FOFF FROM FILELIST "
          "WHERE creater='Korvane_c' and sta='ABC' and ch='BHZ' and tbegin+tqty >= "
          "1044083759.988281",
-         "filelist_channel_end"},
+         {"filelist_channel_end"}},
         // Run at every flush over all of the station's rows: it must not visit each of them.
+        // Both indexes that lead with (CREATER, STA) hold SPS and TQTY too.
         {"select sum(sps*tqty*4+512) as DLSize from filelist where creater='Korvane_c' and "
          "sta='ABC'",
-         "filelist_station_begin", true},
+         {"filelist_station_begin", "filelist_channel_begin"}, true},
         {"select cpath,sps,tqty from filelist where creater='Korvane_c' and sta='ABC'  order by "
          "tbegin",
-         "filelist_station_begin"},
+         {"filelist_station_begin"}},
         {"SELECT STA,SPS,GAIN,CPATH,DATATYPE,CH,CREATER,LDDATE,TBEGIN,TQTY,FOFF FROM FILELIST "
          "WHERE cpath='ABC\\07\\x.ABC'",
-         "filelist_path"},
-        {"UPDATE FILELIST SET TQTY=1 WHERE CPATH='ABC\\07\\x.ABC'", "filelist_path"},
-        {"delete from FILELIST where cpath='ABC\\07\\x.ABC'", "filelist_path"},
+         {"filelist_path"}},
+        {"UPDATE FILELIST SET TQTY=1 WHERE CPATH='ABC\\07\\x.ABC'", {"filelist_path"}},
+        {"delete from FILELIST where cpath='ABC\\07\\x.ABC'", {"filelist_path"}},
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
-        {windowRows.c_str(), "filelist_station_begin"},
+        {windowRows, {"filelist_station_begin"}},
+        {SpanRowsSql(everyStation), {"filelist_channel_begin"}, true, true},
+        {SpanRowsSql(oneStation), {"filelist_channel_begin"}, true, true},
+        {SpanRowsSql(oneChannelInAWindow), {"filelist_channel_begin"}, true, true},
+        {SpanRowsSql(aToleranceInSeconds), {"filelist_channel_begin"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         std::string plan = Plan(c.sql);
-        EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
+        EXPECT_TRUE(std::any_of(c.indexes.begin(), c.indexes.end(), [&](const std::string& index) {
+            return plan.find(index) != std::string::npos;
+        })) << plan;
         if (GetParam() == testsupport::kSqliteDriver) {
             // A search of the index, not a scan of the table or of a whole index.
             EXPECT_NE(plan.find("search"), std::string::npos) << plan;
@@ -83,10 +105,16 @@ TEST_P(SchemaTest, CatalogueStatementsUseTheIndexes) {
             if (c.indexOnly) {
                 EXPECT_NE(plan.find("covering index"), std::string::npos) << plan;
             }
+            if (c.inIndexOrder) {
+                EXPECT_EQ(plan.find("temp b-tree"), std::string::npos) << plan;
+            }
         } else {
             EXPECT_EQ(plan.find("seq scan"), std::string::npos) << plan;
             if (c.indexOnly) {
                 EXPECT_NE(plan.find("index only scan"), std::string::npos) << plan;
+            }
+            if (c.inIndexOrder) {
+                EXPECT_EQ(plan.find("sort"), std::string::npos) << plan;
             }
         }
     }

@@ -6,3 +6,6 @@
 
 // extract STATION CHANNEL START END: a time window of one channel, into miniSEED.
 void AddExtractCommand(CommandLine& line);
+
+// availability [STATION [CHANNEL]]: the spans, extents or gaps of the archive, and a picture.
+void AddAvailabilityCommand(CommandLine& line);

@@ -53,12 +53,14 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
     if (!row) return false;
     *outTbegin = row.Row().m_TBEGIN;
     *outTqty = row.Row().m_TQTY;
-    // Only the first row is judged.
+    // Only the first row is judged. A segment holds one rate: samples of another rate appended
+    // to it would be timed at the wrong rate, and its length would be judged at the new one.
+    const bool sameRate = row.Row().m_SPS == sps;
     bool contiguous = std::fabs(*outTbegin + *outTqty - tStart) <= 1.0 / sps;
     // In 64 bits, so that no configured number of minutes can overflow.
     int64_t longestSeconds = static_cast<int64_t>(maxMinutes) * 60 - 1;
     bool fits = static_cast<double>(longestSeconds) >= *outTqty + duration;
-    if (!contiguous || !fits) return false;
+    if (!sameRate || !contiguous || !fits) return false;
     *outPath = row.Row().m_CPATH;
     *found = std::move(row);
     return true;

@@ -25,6 +25,9 @@ constexpr double kTitleFontSize = 13;
 constexpr const char* kFont = "DejaVu Sans";
 // Least blank between two tick labels.
 constexpr double kLabelSpacing = 14;
+// The widest a station or channel name is drawn; a longer one is cut off at its edge, so that
+// the time axis keeps most of the picture's width.
+constexpr double kMaxNameWidth = 200;
 
 constexpr PlotColour kBackground{0xff, 0xff, 0xff};
 constexpr PlotColour kTextColour{0x22, 0x22, 0x22};
@@ -59,6 +62,60 @@ void DrawText(cairo_t* cr, double x, double baseline, const std::string& text) {
     cairo_show_text(cr, text.c_str());
 }
 
+// `text` drawn no wider than `width`: the rest is cut off.
+void DrawTextWithin(cairo_t* cr, double x, double baseline, double width, const std::string& text) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, baseline - kRowHeight, width, 2 * kRowHeight);
+    cairo_clip(cr);
+    DrawText(cr, x, baseline, text);
+    cairo_restore(cr);
+}
+
+// The length of the UTF-8 sequence at text[i], or 0 when none starts there (RFC 3629: no
+// overlong forms, no surrogates, nothing beyond U+10FFFF).
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
+    }
+    return length;
+}
+
+// A name as cairo can draw it: valid UTF-8, each byte that is not part of a sequence (a name
+// written in another code page) shown as "?".
+std::string Drawable(const std::string& name) {
+    std::string text;
+    for (size_t i = 0; i < name.size();) {
+        const size_t length = Utf8SequenceAt(name, i);
+        if (length == 0 || name[i] == '\0') {
+            text += '?';
+            ++i;
+        } else {
+            text.append(name, i, length);
+            i += length;
+        }
+    }
+    return text;
+}
+
 // A context on a tiny image, for measuring text as the picture will draw it.
 CairoContext MeasuringContext() {
     CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
@@ -88,9 +145,11 @@ struct LabelColumns {
 LabelColumns LabelColumnsFor(cairo_t* cr, const AvailabilityPlot& plot) {
     double station = 0, channel = 0;
     for (const auto& [key, row] : plot.Rows()) {
-        station = std::max(station, TextWidth(cr, row.station));
-        channel = std::max(channel, TextWidth(cr, row.channel));
+        station = std::max(station, TextWidth(cr, Drawable(row.station)));
+        channel = std::max(channel, TextWidth(cr, Drawable(row.channel)));
     }
+    station = std::min(station, kMaxNameWidth);
+    channel = std::min(channel, kMaxNameWidth);
     LabelColumns columns;
     columns.channelX = kMargin + station + 8;
     columns.coverageRight = columns.channelX + channel + 10 + TextWidth(cr, "100.00%");
@@ -236,8 +295,8 @@ void Draw(cairo_t* cr, const AvailabilityPlot& plot) {
         cairo_fill(cr);
         SetColour(cr, kTextColour);
         const double baseline = middle + 4;
-        DrawText(cr, kMargin, baseline, row.station);
-        DrawText(cr, columns.channelX, baseline, row.channel);
+        DrawTextWithin(cr, kMargin, baseline, kMaxNameWidth, Drawable(row.station));
+        DrawTextWithin(cr, columns.channelX, baseline, kMaxNameWidth, Drawable(row.channel));
         const std::string coverage = CoverageText(plot.CoverageHundredths(row));
         DrawText(cr, columns.coverageRight - TextWidth(cr, coverage), baseline, coverage);
     }
@@ -266,6 +325,10 @@ bool AvailabilityPlot::Write(PictureFormat format, const ByteWriter& write,
                              std::string* error) const {
     if (rows_.empty()) {
         *error = "no data to draw";
+        return false;
+    }
+    if (Axis().Length() <= 0) {
+        *error = "an empty time axis";
         return false;
     }
     const int height = PictureHeight(RowCount());

@@ -4,9 +4,10 @@
 #include "cli/command_failure.h"
 
 CommandLine::CommandLine()
-    : program_("Reads the archive that korvane files: extracts data to miniSEED, and tells what "
-               "the archive holds.",
-               kArchiveProgramName) {
+    : program_(
+          "Reads the archive that korvane files: extracts data to miniSEED, and tells what "
+          "the archive holds.",
+          kArchiveProgramName) {
     program_.set_version_flag("--version",
                               std::string(kArchiveProgramName) + " " + KORVANE_VERSION);
     // At most one command; none is reported by Run, so that a word that is no command is

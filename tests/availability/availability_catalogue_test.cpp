@@ -130,6 +130,15 @@ TEST_P(AvailabilityCatalogueTest, SpansExtentsAndGapsOfKnownRowsInEveryFormat) {
          "    66.66\n",
          "ABC      BHZ     100        2003-02-01T07:16:00.000000Z 2003-02-01T07:16:30.000000Z "
          "30.000000       3000\n"},
+        {"a window open at its end",
+         {Row("ABC", "BHZ", 100, 0, 60), Row("ABC", "BHZ", 100, 90, 60)},
+         Request("ABC", std::nullopt, At(30)),
+         "ABC      BHZ     100        2003-02-01T07:15:30.000000Z 2003-02-01T07:16:00.000000Z\n"
+         "ABC      BHZ     100        2003-02-01T07:16:30.000000Z 2003-02-01T07:17:30.000000Z\n",
+         "ABC      BHZ     100        2003-02-01T07:15:30.000000Z 2003-02-01T07:17:30.000000Z 2 "
+         "    75.00\n",
+         "ABC      BHZ     100        2003-02-01T07:16:00.000000Z 2003-02-01T07:16:30.000000Z "
+         "30.000000       3000\n"},
         {"a row ending within the tolerance before the window joins the span into it",
          {Row("ABC", "BHZ", 100, 0, 29.996), Row("ABC", "BHZ", 100, 30, 30)},
          Request("ABC", "BHZ", At(29.998), At(60)),

@@ -120,6 +120,19 @@ TEST(AvailabilityPlot, ASampleMissingAtAZoomOfSecondsIsDrawnInTheGapColour) {
         kGapColour);
 }
 
+TEST(AvailabilityPlot, LongNamesAndNamesInAnotherCodePageAreDrawnWithinTheirColumn) {
+    AvailabilityPlot plot(std::nullopt, std::nullopt);
+    plot.BeginSeries({std::string(300, 'S'), "BHZ", 100});
+    plot.Span({At(0), At(100)});
+    plot.BeginSeries({"\xc0\xcb\xd2", "\xff\xfe", 100});  // bytes that are not UTF-8
+    plot.Span({At(0), At(100)});
+    // The axis keeps most of the width.
+    EXPECT_GE(plot.Layout().plotWidth, AvailabilityPlot::kWidth / 2);
+    Surface image = DecodePng(Picture(plot, PictureFormat::kPng));
+    ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_height(image.get()), AvailabilityPlot::PictureHeight(2));
+}
+
 TEST(AvailabilityPlot, SvgOfTheExpectedSize) {
     AvailabilityPlot plot(std::nullopt, std::nullopt);
     Feed(&plot);
@@ -143,6 +156,11 @@ TEST(AvailabilityPlot, NoDataOrBytesRefusedFailTheWriting) {
     EXPECT_FALSE(plot.Write(PictureFormat::kPng, refuse, &error));
     EXPECT_EQ(error, "no data to draw");
     EXPECT_EQ(calls, 0);
+    AvailabilityPlot backwards(At(10), At(10));
+    backwards.BeginSeries({"ABC", "BHZ", 100});
+    backwards.Span({At(0), At(100)});
+    EXPECT_FALSE(backwards.Write(PictureFormat::kPng, refuse, &error));
+    EXPECT_EQ(error, "an empty time axis");
     Feed(&plot);
     for (PictureFormat format : {PictureFormat::kPng, PictureFormat::kSvg}) {
         calls = 0;

@@ -1,5 +1,6 @@
-// The shipped FILELIST schema: every statement the programs run (catalogue/filelist_statements.h)
-// is explained, as prepared and with its parameters bound, and finds its rows through an index.
+// The shipped FILELIST schema: every statement the programs run (catalogue/filelist_statements.h,
+// and availability's query in each of its shapes) is explained, as prepared and with its
+// parameters bound, and finds its rows through an index.
 
 #include <gtest/gtest.h>
 
@@ -70,56 +71,82 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         const char* what;
         std::string sql;
         std::vector<SqlParameter> parameters;
-        std::vector<std::string> indexes;  // any one of these may serve it; none for the insert
-        bool indexOnly = false;  // answered from the index without visiting the rows
-        bool inIndexOrder = false;  // its ORDER BY served by the index, without a sort
+        std::vector<std::string> indexes;  // any one of these must serve it; none for the insert
+        bool indexOnly = false;            // answered from the index without visiting the rows
+        bool inIndexOrder = false;         // its ORDER BY served by the index, without a sort
     };
     // The availability query in each of its shapes: it streams every row of the catalogue, or
     // of a station, in the index's order.
     SpanRowSelection everyStation;
-    everyStation.creator = "Korvane_c";
+    everyStation.creator = creator;
     SpanRowSelection oneStation = everyStation;
-    oneStation.station = "ABC";
+    oneStation.station = station;
     SpanRowSelection oneChannelInAWindow = oneStation;
-    oneChannelInAWindow.channel = "BHZ";
+    oneChannelInAWindow.channel = channel;
     oneChannelInAWindow.windowStart = 1044083700;
     oneChannelInAWindow.windowEnd = 1044087300;
     SpanRowSelection aToleranceInSeconds = oneChannelInAWindow;
     aToleranceInSeconds.tolerance = 2.5;
     const Case cases[] = {
-        {"segment a flush may extend", kSelectSegmentsEndingFrom,
-         {creator, station, channel, 1044083759.988281}, {"filelist_channel_end"}},
+        {"segment a flush may extend",
+         kSelectSegmentsEndingFrom,
+         {creator, station, channel, 1044083759.988281},
+         {"filelist_channel_end"}},
         {"rows of a path", kSelectRowsOfPath, {path}, {"filelist_path"}},
         {"new row", kInsertRow, row, {}},
         // As a flush that extends a segment changes its row.
-        {"change of the row of a path", kUpdateRowSet + "LDDATE=?,TQTY=?" + kWhereOnlyRowOfPath,
-         {now, 60.0, path, path}, {"filelist_path"}},
+        {"change of the row of a path",
+         kUpdateRowSet + "LDDATE=?,TQTY=?" + kWhereOnlyRowOfPath,
+         {now, 60.0, path, path},
+         {"filelist_path"}},
         {"delete of the row of a path", kDeleteOnlyRowOfPath, {path, path}, {"filelist_path"}},
         {"delete of every row of a path", kDeleteRowsOfPath, {path}, {"filelist_path"}},
         // Run at every flush over all of the station's rows: it must not visit each of them.
         // Both indexes that lead with (CREATER, STA) hold SPS and TQTY too.
-        {"station total", kSelectStationSum, {creator, station},
-         {"filelist_station_begin", "filelist_channel_begin"}, true},
+        {"station total",
+         kSelectStationSum,
+         {creator, station},
+         {"filelist_station_begin", "filelist_channel_begin"},
+         true},
         {"oldest segments", kSelectOldestSegments, {creator, station}, {"filelist_station_begin"}},
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
-        {"rows of a time window", kSelectWindowRows,
-         {creator, station, channel, 1044083699.0, 1044087301.0}, {"filelist_station_begin"}},
-        {"availability, every station", SpanRowsSql(everyStation), {}, {"filelist_channel_begin"},
-         true, true},
-        {"availability, one station", SpanRowsSql(oneStation), {}, {"filelist_channel_begin"}, true,
+        {"rows of a window (extract)",
+         kSelectWindowRows,
+         {creator, station, channel, 1044083699.0, 1044087301.0},
+         {"filelist_station_begin"}},
+        {"span rows of every station (availability)",
+         SpanRowsSql(everyStation),
+         {},
+         {"filelist_channel_begin"},
+         true,
          true},
-        {"availability, one channel in a window", SpanRowsSql(oneChannelInAWindow), {},
-         {"filelist_channel_begin"}, true, true},
-        {"availability, a tolerance in seconds", SpanRowsSql(aToleranceInSeconds), {},
-         {"filelist_channel_begin"}, true, true},
+        {"span rows of a station (availability)",
+         SpanRowsSql(oneStation),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        {"span rows of a channel in a window (availability)",
+         SpanRowsSql(oneChannelInAWindow),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        {"span rows with a tolerance (availability)",
+         SpanRowsSql(aToleranceInSeconds),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
         const std::string plan = Plan(c.sql, c.parameters);
         if (!c.indexes.empty()) {
-            EXPECT_TRUE(std::any_of(c.indexes.begin(), c.indexes.end(), [&](const std::string& index) {
-                return plan.find(index) != std::string::npos;
-            })) << plan;
+            EXPECT_TRUE(std::any_of(
+                c.indexes.begin(), c.indexes.end(),
+                [&](const std::string& index) { return plan.find(index) != std::string::npos; }))
+                << plan;
             if (Sqlite()) {
                 // A search of the index, not a scan of the table or of a whole index.
                 EXPECT_NE(plan.find("search"), std::string::npos) << plan;

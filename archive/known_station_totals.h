@@ -11,13 +11,7 @@
 #include <string>
 #include <utility>
 
-// What one catalogue row adds to its station's total, as the catalogue's sum computes it.
-struct RowContribution {
-    std::string creator;  // CREATER
-    std::string station;  // STA
-    double sps = 0;
-    double tqty = 0;
-};
+#include "catalogue/stored_size.h"
 
 class KnownStationTotals {
   public:

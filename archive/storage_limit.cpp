@@ -5,68 +5,16 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "catalogue/filelist_statements.h"
+#include "catalogue/segment_rows.h"
 #include "catalogue/stored_size.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
-#include "platform/odbc_handle.h"
-#include "platform/recordset.h"
 #include "segment/segment_path.h"
 
 namespace {
 
 // Oldest segments taken per call; the next flush takes the next ones.
 constexpr size_t kMaxCandidates = 11;
-
-struct Candidate {
-    std::string cpath;  // catalogue path, as stored
-    double sps = 0;
-    double tqty = 0;
-    // The rest of the row, to put it back when its file cannot be deleted.
-    std::string ch;
-    double tbegin = 0;
-    SQLINTEGER gain = 0;
-    SQLINTEGER datatype = 0;
-};
-
-// Reads a 32-bit integer column of the current row (0 for NULL).
-bool ReadInteger(SQLHSTMT statement, SQLUSMALLINT column, SQLINTEGER* value) {
-    SQLLEN indicator = 0;
-    if (!platform::Succeeded(SQLGetData(statement, column, SQL_C_SLONG, value, 0, &indicator)))
-        return false;
-    if (indicator == SQL_NULL_DATA) *value = 0;
-    return true;
-}
-
-// The station's oldest rows of this creator, at most kMaxCandidates; none when the query fails.
-std::vector<Candidate> OldestSegments(CDatabase* database, const std::string& creator,
-                                      const char* sta) {
-    std::vector<Candidate> candidates;
-    platform::PreparedStatement statement = database->Prepare(kSelectOldestSegments);
-    if (!statement) return candidates;
-    SQLRETURN rc = statement.Execute({creator, std::string(sta)});
-    if (!platform::Succeeded(rc)) return candidates;
-    while (candidates.size() < kMaxCandidates && platform::Succeeded(SQLFetch(statement.Get()))) {
-        Candidate candidate;
-        bool isNull = false;
-        // The path is read whole: a cut path would name another file and another row.
-        if (!platform::Succeeded(
-                platform::GetTextData(statement.Get(), 1, &candidate.cpath, &isNull)) ||
-            !platform::Succeeded(
-                platform::GetDoubleData(statement.Get(), 2, &candidate.sps, &isNull)) ||
-            !platform::Succeeded(
-                platform::GetDoubleData(statement.Get(), 3, &candidate.tqty, &isNull)) ||
-            !platform::Succeeded(
-                platform::GetTextData(statement.Get(), 4, &candidate.ch, &isNull)) ||
-            !platform::Succeeded(
-                platform::GetDoubleData(statement.Get(), 5, &candidate.tbegin, &isNull)) ||
-            !ReadInteger(statement.Get(), 6, &candidate.gain) ||
-            !ReadInteger(statement.Get(), 7, &candidate.datatype))
-            break;
-        candidates.push_back(std::move(candidate));
-    }
-    return candidates;
-}
 
 }  // namespace
 
@@ -84,7 +32,10 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     uint64_t total = ByteCountFromDouble(sum.value_or(0));
     if (total < limit) return;
 
-    for (const Candidate& candidate : OldestSegments(m_pDatabase, m_strCreator, sta)) {
+    bool failed = false;
+    const std::vector<OldSegment> candidates =
+        SelectOldestSegments(m_pDatabase, m_strCreator, sta, kMaxCandidates, &failed);
+    for (const OldSegment& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);
         if (!IsInsideDataRoot(candidate.cpath)) {
             // Never delete outside the archive; drop the row as if its file were gone, so

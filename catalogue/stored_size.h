@@ -2,6 +2,7 @@
 // The disk space a catalogue row stands for, as the catalogue's own sum counts it.
 
 #include <cstdint>
+#include <string>
 
 #include "segment/segment_layout.h"
 
@@ -23,3 +24,11 @@ inline double RowStoredBytes(double sps, double tqty) {
 inline uint64_t RowStoredSize(double sps, double tqty) {
     return ByteCountFromDouble(RowStoredBytes(sps, tqty));
 }
+
+// What one catalogue row adds to its station's total, as the catalogue's sum computes it.
+struct RowContribution {
+    std::string creator;  // CREATER
+    std::string station;  // STA
+    double sps = 0;
+    double tqty = 0;
+};

@@ -161,7 +161,7 @@ std::vector<Field> CRecordset::Fields() {
     return exchange.Fields();
 }
 
-void CRecordset::Open() {
+void CRecordset::Open(const std::string& sql) {
     Close();
     std::vector<Field> fields = Fields();
     auto identity = std::find_if(fields.begin(), fields.end(), [this](const Field& field) {
@@ -169,11 +169,14 @@ void CRecordset::Open() {
     });
     if (identity == fields.end()) throw CDBException();
 
-    std::string sql = "SELECT " + ColumnList(fields, "") + " FROM " + GetDefaultSQL();
-    if (!m_strFilter.empty()) sql += " WHERE " + m_strFilter;
-    if (!m_strSort.empty()) sql += " ORDER BY " + m_strSort;
+    std::string selection = sql;
+    if (selection.empty()) {
+        selection = "SELECT " + ColumnList(fields, "") + " FROM " + GetDefaultSQL();
+        if (!m_strFilter.empty()) selection += " WHERE " + m_strFilter;
+        if (!m_strSort.empty()) selection += " ORDER BY " + m_strSort;
+    }
 
-    platform::PreparedStatement statement = PrepareStatement(m_pDatabase, sql);
+    platform::PreparedStatement statement = PrepareStatement(m_pDatabase, selection);
     SQLRETURN rc = statement.Execute(m_filterParams);
     if (!platform::Succeeded(rc)) ThrowStatementError(statement.Get());
     rc = SQLFetch(statement.Get());

@@ -85,10 +85,12 @@ class CRecordset {
     virtual std::string GetUpdateSQL(const std::string& assignments) const = 0;
     virtual std::string GetDeleteSQL() const = 0;
 
-    // Selects the declared columns from GetDefaultSQL() where m_strFilter holds, in the order
-    // of m_strSort (else the data source's), and makes the first row current, its values in the
-    // fields. With no row, IsEOF() is true and the fields are left as they were.
-    void Open();
+    // Runs the selection `sql`, which selects the declared columns in their order, with
+    // m_filterParams bound to its "?" markers, and makes the first row current, its values in
+    // the fields. With no row, IsEOF() is true and the fields are left as they were. Without
+    // a text, the selection is that of the declared columns from GetDefaultSQL() where
+    // m_strFilter holds, in the order of m_strSort (else the data source's).
+    void Open(const std::string& sql = "");
     bool IsOpen() const { return open_; }
     // True when Open found no row.
     bool IsEOF() const { return eof_; }

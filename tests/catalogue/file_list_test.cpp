@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
+#include "catalogue/filelist_statements.h"
 #include "tests/catalogue/catalogue_test_util.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -16,6 +18,18 @@ using catalogue_test::SegmentRow;
 using testsupport::CatalogueRow;
 
 class FileListTest : public testsupport::CatalogueTest {};
+
+// The named statements select and insert the columns in the order the record reads and binds
+// them.
+TEST(FileListColumns, ExchangedInTheOrderOfTheStatements) {
+    CFileList record(nullptr);
+    CFieldExchange exchange;
+    record.DoFieldExchange(&exchange);
+    std::string columns;
+    for (const CFieldExchange::Field& field : exchange.Fields())
+        columns += (columns.empty() ? "" : ",") + std::string(field.column);
+    EXPECT_EQ(columns, kFileListColumns);
+}
 
 TEST_P(FileListTest, OpenReadsTheFirstMatchingRowAndLeavesFieldsAloneWhenNoneMatches) {
     catalogue_test::ScopedTimeZone zone("Europe/Berlin");

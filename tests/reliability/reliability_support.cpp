@@ -21,6 +21,7 @@
 #include "driver/process_objects.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
+#include "segment/segment_layout.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
@@ -102,9 +103,7 @@ std::string Shortfall(const ArchiveState& expected, const ArchiveState& actual) 
     return Difference(expected, within);
 }
 
-int64_t ClaimedBytes(const CatalogueRow& row) {
-    return 512 + 4 * static_cast<int64_t>(std::llround(row.tqty * row.sps));
-}
+int64_t ClaimedBytes(const CatalogueRow& row) { return ClaimedSegmentLength(row.tqty, row.sps); }
 
 std::vector<std::string> BrokenClaims(const ArchiveState& state, const ArchiveState& reference) {
     std::vector<std::string> broken;

@@ -37,7 +37,8 @@ std::string Difference(const ArchiveState& expected, const ArchiveState& actual)
 // has besides is not named), one line each; "" when `actual` holds all of `expected`.
 std::string Shortfall(const ArchiveState& expected, const ArchiveState& actual);
 
-// Bytes a segment file holds when it has what its row claims: 512 + 4 * round(TQTY * SPS).
+// Bytes a segment file holds when it has what its row claims (segment/segment_layout.h); -1
+// when the row's values give no sensible length.
 int64_t ClaimedBytes(const testsupport::CatalogueRow& row);
 
 // The rows of `state` whose file is missing or shorter than the row claims, and, for files

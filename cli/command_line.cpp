@@ -19,16 +19,19 @@ CLI::App& CommandLine::AddCommand(const std::string& name, const std::string& de
                                   CommandRun run, int usageStatus) {
     // Every command binds the same shared options: only one command is parsed.
     CLI::App* command = program_.add_subcommand(name, description);
-    command->add_option("--ini", shared_.ini,
-                        "primary configuration file, read instead of ./korvane.ini")
+    command
+        ->add_option("--ini", shared_.ini,
+                     "primary configuration file, read instead of ./korvane.ini")
         ->check(CLI::Validator(CLI::ExistingFile).description(""))
         ->type_name("FILE");
     CLI::Option* dataRoot =
-        command->add_option("--data-root", dataRootText_,
-                            "directory of the segment files, instead of DIR of the configuration")
+        command
+            ->add_option("--data-root", dataRootText_,
+                         "directory of the segment files, instead of DIR of the configuration")
             ->type_name("DIR");
-    command->add_option("--creator", shared_.creator,
-                        "read the catalogue rows of this creator (CREATER)")
+    command
+        ->add_option("--creator", shared_.creator,
+                     "read the catalogue rows of this creator (CREATER)")
         ->type_name("NAME")
         ->capture_default_str();
     commands_.push_back({command, std::move(run), dataRoot, usageStatus});
@@ -67,6 +70,7 @@ int CommandLine::Run(int argc, char** argv) {
             return failure.status;
         }
     }
-    PrintProblem("usage", std::string("no command given (see '") + kArchiveProgramName + " --help')");
+    PrintProblem("usage",
+                 std::string("no command given (see '") + kArchiveProgramName + " --help')");
     return kUsageStatus;
 }

@@ -2,8 +2,9 @@
 // The command line of korvane-archive: `korvane-archive COMMAND [OPTIONS] [ARGS]`, parsed with
 // CLI11, one subcommand per command.
 //
-// A command is added by a function of its own file, cli/<name>_command.cpp, declared in
-// cli/commands.h and called from main.cpp:
+// A command is added in three places: its work in a library folder of its own (as extract/),
+// linked into korvane-archive in cli/CMakeLists.txt; its command line in cli/<name>_command.cpp,
+// listed there too; and one line each in cli/commands.h and main.cpp:
 //
 //   void AddCheckCommand(CommandLine& line) {
 //       auto options = std::make_shared<CheckOptions>();
@@ -12,12 +13,14 @@
 //       command.add_option("STATION", options->station, "...")->required();
 //   }
 //
-// The command's run function returns the exit status; it reports a failure that ends it by
-// throwing CommandFailure, and anything it goes on after with PrintProblem. A command whose
-// statuses differ from the others' passes its own usage status to AddCommand (check: 16).
+// The run function checks its arguments, then reads the configuration and opens the catalogue
+// with ReadArchiveSettings and OpenCatalogue (cli/archive_session.h), and returns the exit
+// status. A failure that ends it is thrown as CommandFailure (cli/command_failure.h); what it
+// goes on after is printed with PrintProblem. Usage errors, configuration and catalogue
+// failures give kUsageStatus (2), unless the command gives statuses of its own: check passes
+// its usage status (16) to AddCommand and its own to OpenCatalogue.
 
 #include <CLI/CLI.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -73,7 +73,8 @@ ExtractRequest RequestOf(const ExtractOptions& o) {
     request.codes.network = CheckedCode(SeedField::kNetwork, "network", o.network, "--network");
     request.codes.station = CodeForName(SeedField::kStation, "station", o.seedStationOption,
                                         o.seedStation, "STATION", o.station);
-    request.codes.location = CheckedCode(SeedField::kLocation, "location", o.location, "--location");
+    request.codes.location =
+        CheckedCode(SeedField::kLocation, "location", o.location, "--location");
     request.codes.channel = CodeForName(SeedField::kChannel, "channel", o.seedChannelOption,
                                         o.seedChannel, "CHANNEL", o.channel);
     if (!IsValidRecordLength(o.recordLength))
@@ -98,7 +99,8 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
     try {
         summary = ExtractWindow(database, request, *output, PrintProblem);
     } catch (const CatalogueFailure& failure) {
-        throw CommandFailure{kUsageStatus, "catalogue query", CatalogueText(failure.text, settings)};
+        throw CommandFailure{kUsageStatus, "catalogue query",
+                             CatalogueText(failure.text, settings)};
     } catch (const OutputFailure& failure) {
         throw CommandFailure{kUsageStatus, failure.what, failure.reason};
     } catch (const PackingFailure& failure) {
@@ -123,8 +125,9 @@ void AddExtractCommand(CommandLine& line) {
         ->required();
     command->add_option("CHANNEL", options->channel, "channel name as the catalogue keeps it (CH)")
         ->required();
-    command->add_option("START", options->start,
-                        "first instant, UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+    command
+        ->add_option("START", options->start,
+                     "first instant, UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
         ->required();
     command->add_option("END", options->end, "end of the window (excluded), as START")->required();
     command->add_option("-o,--output", options->output, "file to write; - for standard output")
@@ -136,15 +139,18 @@ void AddExtractCommand(CommandLine& line) {
     command->add_option("--location", options->location, "location code of the records")
         ->type_name("LL");
     options->seedStationOption =
-        command->add_option("--seed-station", options->seedStation,
-                            "station code of the records, when STATION is not one")
+        command
+            ->add_option("--seed-station", options->seedStation,
+                         "station code of the records, when STATION is not one")
             ->type_name("CODE");
     options->seedChannelOption =
-        command->add_option("--seed-channel", options->seedChannel,
-                            "channel code of the records, when CHANNEL is not one")
+        command
+            ->add_option("--seed-channel", options->seedChannel,
+                         "channel code of the records, when CHANNEL is not one")
             ->type_name("CODE");
-    command->add_option("--record-length", options->recordLength,
-                        "bytes per record, a power of two from 256 to 65536")
+    command
+        ->add_option("--record-length", options->recordLength,
+                     "bytes per record, a power of two from 256 to 65536")
         ->type_name("BYTES")
         ->capture_default_str();
 }

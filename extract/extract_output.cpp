@@ -103,8 +103,8 @@ class FileOutputStream : public ExtractOutput {
             if (candidate.size() >= sizeof gTemporaryPath)
                 throw OutputFailure{path_, std::strerror(ENAMETOOLONG)};
             SignalsHeld held;
-            platform::UniqueFd file(platform::OpenFile(candidate.c_str(),
-                                                       O_WRONLY | O_CREAT | O_EXCL, 0666));
+            platform::UniqueFd file(
+                platform::OpenFile(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
             if (!file.Valid()) {
                 if (errno == EEXIST && attempt < 100) continue;
                 throw OutputFailure{path_, std::strerror(errno)};
@@ -124,7 +124,9 @@ class FileOutputStream : public ExtractOutput {
 
 }  // namespace
 
-std::unique_ptr<ExtractOutput> StandardOutput() { return std::make_unique<StandardOutputStream>(); }
+std::unique_ptr<ExtractOutput> StandardOutput() {
+    return std::make_unique<StandardOutputStream>();
+}
 
 std::unique_ptr<ExtractOutput> FileOutput(const std::string& path) {
     return std::make_unique<FileOutputStream>(path);

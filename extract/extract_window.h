@@ -10,10 +10,10 @@
 #include "platform/database.h"
 
 struct ExtractRequest {
-    std::string creator;   // CREATER of the rows to read
-    std::string station;   // STA, exactly as stored
-    std::string channel;   // CH, exactly as stored
-    int64_t startUs = 0;   // the window [startUs, endUs), microseconds since 1970
+    std::string creator;  // CREATER of the rows to read
+    std::string station;  // STA, exactly as stored
+    std::string channel;  // CH, exactly as stored
+    int64_t startUs = 0;  // the window [startUs, endUs), microseconds since 1970
     int64_t endUs = 0;
     std::string dataRoot;  // the directory the catalogue paths lie below
     SeedCodes codes;       // written into the records; each must fit its field
@@ -21,9 +21,9 @@ struct ExtractRequest {
 };
 
 struct ExtractSummary {
-    int64_t samples = 0;      // samples written
-    int64_t traces = 0;       // continuous traces written
-    int64_t unreadable = 0;   // rows whose samples in the window could not all be read
+    int64_t samples = 0;     // samples written
+    int64_t traces = 0;      // continuous traces written
+    int64_t unreadable = 0;  // rows whose samples in the window could not all be read
 };
 
 // Told about each row whose samples could not all be read: what (the file, or the catalogue

@@ -39,7 +39,6 @@ void CopyCode(char (&field)[11], const std::string& code) {
 
 MiniseedPacker::MiniseedPacker(const SeedCodes& codes, int recordLength)
     : template_(msr_init(nullptr)),
-      recordLength_(recordLength),
       samplesPerRecord_((recordLength - kHeaderBytes) / static_cast<int>(sizeof(float))) {
     if (template_ == nullptr) throw PackingFailure{"cannot allocate a record"};
     ms_loginit(KeepLibraryMessage, nullptr, KeepLibraryMessage, nullptr);

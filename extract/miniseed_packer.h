@@ -37,6 +37,5 @@ class MiniseedPacker {
 
   private:
     MSRecord_s* template_;
-    int recordLength_;
     int samplesPerRecord_;
 };

@@ -23,7 +23,9 @@ FieldLengths LengthsOf(SeedField field) {
     return {0, 0};
 }
 
-bool IsCodeCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsCodeCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 }  // namespace
 
@@ -35,9 +37,10 @@ bool FitsSeedField(SeedField field, std::string_view code) {
 
 std::string SeedFieldRule(SeedField field) {
     const FieldLengths lengths = LengthsOf(field);
-    const std::string count = lengths.least == lengths.most
-                                  ? std::to_string(lengths.most)
-                                  : std::to_string(lengths.least) + " to " + std::to_string(lengths.most);
+    const std::string count =
+        lengths.least == lengths.most
+            ? std::to_string(lengths.most)
+            : std::to_string(lengths.least) + " to " + std::to_string(lengths.most);
     return count + " characters of A-Z and 0-9";
 }
 

@@ -65,8 +65,8 @@ class TraceWriter {
     double traceRate_ = 0;         // samples per second of the current trace
     bool traceOpen_ = false;
     bool anyWritten_ = false;
-    int64_t lastTimeUs_ = 0;       // time of the last sample written, once anyWritten_
-    std::vector<char> batch_;      // packed records not yet written out
+    int64_t lastTimeUs_ = 0;   // time of the last sample written, once anyWritten_
+    std::vector<char> batch_;  // packed records not yet written out
     int64_t samples_ = 0;
     int64_t traces_ = 0;
 };

@@ -12,9 +12,9 @@ struct WindowRow {
     std::string cpath;  // segment path below the data root, "\"-separated (NULL reads as "")
     std::optional<double> tbeginSecond;    // TBEGIN rounded to whole seconds since 1970
     std::optional<double> tbeginFraction;  // TBEGIN less that second, -0.5 to 0.5
-    std::optional<double> tqty;    // seconds the row claims
-    std::optional<double> sps;     // samples per second
-    std::optional<double> foff;    // byte offset of the first sample in the file
+    std::optional<double> tqty;            // seconds the row claims
+    std::optional<double> sps;             // samples per second
+    std::optional<double> foff;            // byte offset of the first sample in the file
 };
 
 // A catalogue failure: the driver's text (password removed by the caller when shown).

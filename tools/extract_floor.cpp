@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     size_t filled = 0;
     long long left = total;
     auto writeOut = [&](size_t bytes) {
-        const size_t n = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(bytes)));
+        const size_t n =
+            static_cast<size_t>(std::min<long long>(left, static_cast<long long>(bytes)));
         if (platform::WriteFull(output.Get(), pending.data(), n) != 0) return false;
         left -= static_cast<long long>(n);
         return true;
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
         platform::UniqueFd input(platform::OpenFile(argv[i], O_RDONLY));
         if (!input.Valid()) return Fail("cannot open", argv[i]);
         for (;;) {
-            const ssize_t got = platform::ReadFull(input.Get(), pending.data() + filled, kReadBytes);
+            const ssize_t got =
+                platform::ReadFull(input.Get(), pending.data() + filled, kReadBytes);
             if (got < 0) return Fail("cannot read", argv[i]);
             filled += static_cast<size_t>(got);
             if (filled >= kWriteBytes) {

@@ -16,7 +16,9 @@ class ArchiveCommandLine : public ::testing::Test {
   protected:
     // Runs korvane-archive with `args` in a folder without a korvane.ini; KRO_INI names no file.
     ProgramResult Run(const std::vector<std::string>& args) const {
-        return RunProgram({BuiltProgram("korvane-archive"), args, folder_.Path(),
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           args,
+                           folder_.Path(),
                            {{"KRO_INI", folder_.File("kro.ini")}}});
     }
 
@@ -54,7 +56,8 @@ TEST_F(ArchiveCommandLine, UsageErrorsNameWhatToChange) {
         {{"ABC", "BHZ", "2003-02-01", "tomorrow"}, "END 'tomorrow': " + form},
         {{"ABC", "BHZ", "2003-02-01T07:15:00.1234567", "2003-02-02"},
          "START '2003-02-01T07:15:00.1234567': more than six decimals of a second"},
-        {{"ABC", "BHZ", "2003-02-01", "2003-02-01T00:00:00Z"}, "END '2003-02-01T00:00:00Z': not after START"},
+        {{"ABC", "BHZ", "2003-02-01", "2003-02-01T00:00:00Z"},
+         "END '2003-02-01T00:00:00Z': not after START"},
         {{"ABC", "BHZ", "2003-02-02", "2003-02-01"}, "END '2003-02-01': not after START"},
         {{"ABC", "BHZ", "2003-02-01", "2003-02-02", "--record-length", "1000"},
          "--record-length 1000: not a power of two from 256 to 65536"},
@@ -89,12 +92,21 @@ TEST_F(ArchiveCommandLine, ProgramLevelUsage) {
         std::string err;
     } cases[] = {
         {{}, 2, "", "korvane-archive: usage: no command given (see 'korvane-archive --help')\n"},
-        {{"unpack"}, 2, "",
+        {{"unpack"},
+         2,
+         "",
          "korvane-archive: usage: The following argument was not expected: unpack (see "
          "'korvane-archive --help')\n"},
         {{"--version"}, 0, "korvane-archive 1.0\n", ""},
-        {{"--help"}, 0, "  extract                     Writes the samples of one channel within [START, END) as miniSEED 2.\n", ""},
-        {{"extract", "--help"}, 0, "Usage: korvane-archive extract [OPTIONS] STATION CHANNEL START END\n", ""},
+        {{"--help"},
+         0,
+         "  extract                     Writes the samples of one channel within [START, END) as "
+         "miniSEED 2.\n",
+         ""},
+        {{"extract", "--help"},
+         0,
+         "Usage: korvane-archive extract [OPTIONS] STATION CHANNEL START END\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());

@@ -54,7 +54,9 @@ int64_t StartUs(const RecordingSpec& spec) {
 }
 
 // The archive's rate of a recording: whole samples per second.
-double Rate(const RecordingSpec& spec) { return std::floor(1 / spec.sampleInterval); }
+double Rate(const RecordingSpec& spec) {
+    return std::floor(1 / spec.sampleInterval);
+}
 
 // Frames [first, first + count) of a recording's channel BHZ, as filed (its 32-bit integers as
 // floats).
@@ -101,7 +103,8 @@ void ExpectTraces(const std::vector<DecodedTrace>& decoded,
         const std::vector<float> samples = SamplesOf(expected[t]);
         ASSERT_EQ(decoded[t].samples.size(), samples.size());
         for (size_t i = 0; i < samples.size(); ++i) {
-            if (std::bit_cast<uint32_t>(decoded[t].samples[i]) != std::bit_cast<uint32_t>(samples[i])) {
+            if (std::bit_cast<uint32_t>(decoded[t].samples[i]) !=
+                std::bit_cast<uint32_t>(samples[i])) {
                 ADD_FAILURE() << "sample " << i << " is " << decoded[t].samples[i] << ", filed "
                               << samples[i];
                 break;
@@ -119,7 +122,8 @@ void ExpectExtracted(const std::string& file, const std::vector<ExpectedTrace>& 
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -145,7 +149,9 @@ class Extract : public CatalogueTest {
     ProgramResult Archive(const std::vector<std::string>& args) const {
         std::vector<std::string> all = {"extract"};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram({BuiltProgram("korvane-archive"), all, folder_.dir.Path(),
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           all,
+                           folder_.dir.Path(),
                            {{"KRO_INI", folder_.dir.File("kro.ini")}}});
     }
 
@@ -155,8 +161,8 @@ class Extract : public CatalogueTest {
     // The segment files of the archive's station ABC, channel BHZ, in order of their rows.
     std::vector<std::string> SegmentFiles() {
         std::vector<std::string> files;
-        for (const auto& row : Catalogue().Query(
-                 "SELECT CPATH FROM FILELIST WHERE CH = 'BHZ' ORDER BY TBEGIN"))
+        for (const auto& row :
+             Catalogue().Query("SELECT CPATH FROM FILELIST WHERE CH = 'BHZ' ORDER BY TBEGIN"))
             files.push_back(DiskPathOf(row[0]));
         return files;
     }
@@ -191,15 +197,25 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
         const char* end;
         std::vector<ExpectedTrace> traces;
     } const cases[] = {
-        {"inside one segment, from a sample to a sample (excluded)", "2003-02-01T07:15:10.25",
-         "2003-02-01T07:15:20.25", {TraceOf(first, 1000, 1000)}},
-        {"edges between samples", "2003-02-01T07:15:10.254", "2003-02-01T07:15:20.2551Z",
+        {"inside one segment, from a sample to a sample (excluded)",
+         "2003-02-01T07:15:10.25",
+         "2003-02-01T07:15:20.25",
+         {TraceOf(first, 1000, 1000)}},
+        {"edges between samples",
+         "2003-02-01T07:15:10.254",
+         "2003-02-01T07:15:20.2551Z",
          {TraceOf(first, 1001, 1000)}},
-        {"the whole archive: runs appended and created", "2003-02-01", "2003-02-02",
+        {"the whole archive: runs appended and created",
+         "2003-02-01",
+         "2003-02-02",
          {{StartUs(first), 100, {{&first, 0, 3000}, {&second, 0, 2000}, {&third, 0, 3000}}}}},
-        {"across the end of a segment", "2003-02-01T07:15:45.25", "2003-02-01T07:15:55.25",
+        {"across the end of a segment",
+         "2003-02-01T07:15:45.25",
+         "2003-02-01T07:15:55.25",
          {{StartUs(second) + 15'000'000, 100, {{&second, 1500, 500}, {&third, 0, 500}}}}},
-        {"the last sample alone", "2003-02-01T07:16:20.24", "2003-02-01T07:16:20.240001",
+        {"the last sample alone",
+         "2003-02-01T07:16:20.24",
+         "2003-02-01T07:16:20.240001",
          {TraceOf(third, 2999, 1)}},
     };
     for (const Case& c : cases) {
@@ -218,7 +234,8 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
              {"2003-02-01T07:14:00", "2003-02-01T07:15:00.25"},  // ends at the first sample
              {"2003-02-01T07:16:20.240001", "2003-02-01T07:16:21"}}) {
         SCOPED_TRACE(start);
-        const ProgramResult result = Archive({"ABC", "BHZ", start, end, "-o", Out() + "/none.mseed"});
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", start, end, "-o", Out() + "/none.mseed"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, "");
@@ -242,17 +259,22 @@ TEST_P(Extract, GapsOverlapsAndRateChangesMakeTheirTraces) {
         std::vector<const RecordingSpec*> filed;
         std::vector<ExpectedTrace> traces;
     } const scenarios[] = {
-        {"a gap of ten seconds", {&a, &afterGap},
+        {"a gap of ten seconds",
+         {&a, &afterGap},
          {TraceOf(a, 0, 3000), TraceOf(afterGap, 0, 2000)}},
         // Filed again over part of the span: where rows overlap the earlier row wins, and no
         // time is given twice.
-        {"re-filed overlapping data", {&early, &overlapping},
+        {"re-filed overlapping data",
+         {&early, &overlapping},
          {{StartUs(early), 100, {{&early, 0, 4000}, {&overlapping, 2000, 2000}}}}},
-        {"re-filed overlapping data off the grid by 0.3 period", {&early, &offGrid},
+        {"re-filed overlapping data off the grid by 0.3 period",
+         {&early, &offGrid},
          {{StartUs(early), 100, {{&early, 0, 4000}, {&offGrid, 2000, 2000}}}}},
-        {"the later data filed first", {&overlapping, &early},
+        {"the later data filed first",
+         {&overlapping, &early},
          {{StartUs(early), 100, {{&early, 0, 4000}, {&overlapping, 2000, 2000}}}}},
-        {"a rate change without a gap", {&a, &faster},
+        {"a rate change without a gap",
+         {&a, &faster},
          {TraceOf(a, 0, 3000), TraceOf(faster, 0, 6000)}},
     };
     for (const Scenario& s : scenarios) {
@@ -289,19 +311,28 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
         std::string err;
         std::vector<ExpectedTrace> traces;
     } const cases[] = {
-        {"missing file", "", 1,
+        {"missing file",
+         "",
+         1,
          "korvane-archive: " + damaged + ": No such file or directory\n",
          {TraceOf(third, 0, 3000)}},
-        {"short file: gives the 1000 samples it holds", intact.substr(0, 512 + 4 * 1000 + 3), 1,
-         "korvane-archive: " + damaged + ": holds 1000 of the 5000 samples its catalogue row claims\n",
+        {"short file: gives the 1000 samples it holds",
+         intact.substr(0, 512 + 4 * 1000 + 3),
+         1,
+         "korvane-archive: " + damaged +
+             ": holds 1000 of the 5000 samples its catalogue row claims\n",
          {TraceOf(first, 0, 1000), TraceOf(third, 0, 3000)}},
-        {"longer file: gives what its row claims", intact + std::string(4000, '\x7f'), 0, "",
+        {"longer file: gives what its row claims",
+         intact + std::string(4000, '\x7f'),
+         0,
+         "",
          {whole}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(damaged);
-        if (!c.content.empty()) folder_.dir.Write(fs::relative(damaged, folder_.dir.Path()), c.content);
+        if (!c.content.empty())
+            folder_.dir.Write(fs::relative(damaged, folder_.dir.Path()), c.content);
         const std::string file = Out() + "/damaged.mseed";
         const ProgramResult result =
             Archive({"ABC", "BHZ", "2003-02-01T07:15:00", "2003-02-01T07:17:00", "-o", file});
@@ -312,13 +343,14 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
 
     // A row that leads out of the data root is never read, even when a file is there.
     folder_.dir.Write("outside.dat", std::string(512 + 4 * 100, '\0'));
-    Catalogue().Insert({"ABC", 100, 1, "..\\outside.dat", 3, "BHZ", "Korvane_c", "", 1044144000,
-                        1, 512});  // 2003-02-02T00:00:00
-    const ProgramResult result = Archive(
-        {"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", Out() + "/outside.mseed"});
+    Catalogue().Insert({"ABC", 100, 1, "..\\outside.dat", 3, "BHZ", "Korvane_c", "", 1044144000, 1,
+                        512});  // 2003-02-02T00:00:00
+    const ProgramResult result =
+        Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", Out() + "/outside.mseed"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "korvane-archive: " + folder_.Archive() + "/../outside.dat: its catalogue "
-                          "path leads out of the data root; not read\n");
+    EXPECT_EQ(result.err, "korvane-archive: " + folder_.Archive() +
+                              "/../outside.dat: its catalogue "
+                              "path leads out of the data root; not read\n");
     EXPECT_FALSE(fs::exists(Out() + "/outside.mseed")) << "nothing read, no file";
 }
 
@@ -349,13 +381,14 @@ TEST_P(Extract, WindowsBefore1970AndAfter2038) {
 // catalogue keeps them in UTF-8, and miniSEED codes must be given for them.
 TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
     RecordingSpec spec = Recording("2003-02-01", 3600, 10);
-    spec.station = "\xef\xf0\xe8";           // при
-    spec.channels = {{"\xc1\xcd\xc7"}, {"BHN"}};  // БНЗ
-    const std::string station = "\xd0\x9f\xd0\xa0\xd0\x98";            // ПРИ
-    const std::string channel = "\xd0\x91\xd0\x9d\xd0\x97";            // БНЗ
+    spec.station = "\xef\xf0\xe8";                           // при
+    spec.channels = {{"\xc1\xcd\xc7"}, {"BHN"}};             // БНЗ
+    const std::string station = "\xd0\x9f\xd0\xa0\xd0\x98";  // ПРИ
+    const std::string channel = "\xd0\x91\xd0\x9d\xd0\x97";  // БНЗ
     File(spec, station);
     const std::string file = Out() + "/named.mseed";
-    const std::vector<std::string> window = {station, channel, "2003-02-01", "2003-02-02", "-o", file};
+    const std::vector<std::string> window = {station,      channel, "2003-02-01",
+                                             "2003-02-02", "-o",    file};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), window.begin(), window.end());
         return more;
@@ -373,8 +406,8 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
                               "give one with --seed-channel\n");
     EXPECT_FALSE(fs::exists(file));
 
-    result = Archive(with({"--seed-station", "PRI", "--seed-channel", "BHZ", "--network", "KR",
-                           "--location", "00"}));
+    result = Archive(with(
+        {"--seed-station", "PRI", "--seed-channel", "BHZ", "--network", "KR", "--location", "00"}));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ExpectExtracted(file, {TraceOf(spec, 0, 1000)});
     for (const auto& traces : {DecodeWithLibmseed(file), DecodeWithMseed2sac(file)}) {
@@ -441,7 +474,8 @@ TEST_P(Extract, FailuresOfTheCatalogueAndTheOutput) {
 
     ProgramResult result = run(Out() + "/missing/x.mseed");
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "korvane-archive: " + Out() + "/missing/x.mseed: No such file or directory\n");
+    EXPECT_EQ(result.err,
+              "korvane-archive: " + Out() + "/missing/x.mseed: No such file or directory\n");
 
     Catalogue().Execute("DROP TABLE FILELIST");
     result = run(Out() + "/x.mseed");
@@ -493,7 +527,8 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         });
         CDatabase own;
         own.OpenEx(Catalogue().ConnectString());
-        ExtractWindow(own, request, *FileOutput(target), [](const std::string&, const std::string&) {});
+        ExtractWindow(own, request, *FileOutput(target),
+                      [](const std::string&, const std::string&) {});
         _exit(0);
     }
     int status = 0;

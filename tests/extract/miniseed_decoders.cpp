@@ -57,8 +57,13 @@ std::vector<DecodedTrace> DecodeWithLibmseed(const std::string& path) {
         return traces;
     }
     for (MSTrace* trace = group->traces; trace != nullptr; trace = trace->next) {
-        DecodedTrace decoded{trace->network, trace->station, trace->location, trace->channel,
-                             trace->starttime, trace->samprate, {}};
+        DecodedTrace decoded{trace->network,
+                             trace->station,
+                             trace->location,
+                             trace->channel,
+                             trace->starttime,
+                             trace->samprate,
+                             {}};
         EXPECT_EQ(trace->sampletype, 'f');
         const auto* samples = static_cast<const float*>(trace->datasamples);
         decoded.samples.assign(samples, samples + trace->numsamples);
@@ -89,8 +94,8 @@ RecordFacts ReadRecordFacts(const std::string& path) {
 std::vector<DecodedTrace> DecodeWithMseed2sac(const std::string& path) {
     std::vector<DecodedTrace> traces;
     TempDir folder;
-    const ProgramResult result =
-        RunProgram({"/usr/bin/mseed2sac", {"-f", "3", std::filesystem::absolute(path)}, folder.Path(), {}});
+    const ProgramResult result = RunProgram(
+        {"/usr/bin/mseed2sac", {"-f", "3", std::filesystem::absolute(path)}, folder.Path(), {}});
     if (result.exitCode != 0) {
         ADD_FAILURE() << "mseed2sac failed (" << result.exitCode << "): " << result.err;
         return traces;

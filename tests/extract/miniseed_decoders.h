@@ -23,7 +23,7 @@ struct RecordFacts {
     std::set<int> lengths;    // record lengths in bytes
     std::set<int> encodings;  // data encodings
     int withBlockette1001 = 0;
-    int64_t bytes = 0;        // the file's length
+    int64_t bytes = 0;  // the file's length
 };
 
 // Traces of the file at `path` by libmseed's ms_readtraces (default tolerances), in time order.

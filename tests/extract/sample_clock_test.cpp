@@ -17,11 +17,17 @@ TEST(SampleClock, TimesAreExactMicroseconds) {
     } cases[] = {
         {"first sample", {1044083700.25, 100}, 0, kFeb1st2003At0715Us + 250000},
         {"an hour later", {1044083700.25, 100}, 360000, kFeb1st2003At0715Us + 3600'250000},
-        {"a day of 1000 per second", {1044083700.25, 1000}, 86'400'000,
+        {"a day of 1000 per second",
+         {1044083700.25, 1000},
+         86'400'000,
          kFeb1st2003At0715Us + 86400'250000},
-        {"a period of a third of a second, rounded up", {1044083700.0, 3}, 2,
+        {"a period of a third of a second, rounded up",
+         {1044083700.0, 3},
+         2,
          kFeb1st2003At0715Us + 666667},
-        {"microseconds kept apart from the second", {1044061200, 0.123456, 100}, 0,
+        {"microseconds kept apart from the second",
+         {1044061200, 0.123456, 100},
+         0,
          1044061200'123456},
         {"a fraction below the nearest second", {1044061200, -0.25, 100}, 1, 1044061199'760000},
         {"before 1970", {-10.0, 100}, 1500, 5'000000},
@@ -76,10 +82,10 @@ TEST(SampleClock, ValidRows) {
         double second, fraction, sps;
         bool valid;
     } cases[] = {
-        {1044083700, 0.25, 100, true},   {-1e12, -0.5, 1e-9, true},  {1e12, 0.5, 1e9, true},
-        {1e12 + 1, 0, 100, false},       {1044083700.5, 0, 100, false}, {nan, 0, 100, false},
-        {1044083700, nan, 100, false},   {1044083700, 1, 100, false}, {1044083700, 0, 0, false},
-        {1044083700, 0, -100, false},    {1044083700, 0, inf, false}, {1044083700, 0, nan, false},
+        {1044083700, 0.25, 100, true}, {-1e12, -0.5, 1e-9, true},     {1e12, 0.5, 1e9, true},
+        {1e12 + 1, 0, 100, false},     {1044083700.5, 0, 100, false}, {nan, 0, 100, false},
+        {1044083700, nan, 100, false}, {1044083700, 1, 100, false},   {1044083700, 0, 0, false},
+        {1044083700, 0, -100, false},  {1044083700, 0, inf, false},   {1044083700, 0, nan, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.second << " + " << c.fraction << " at " << c.sps);

@@ -10,16 +10,16 @@ TEST(SeedCodes, FitOnlyWhatTheFieldsHoldUncut) {
         const char* code;
         bool fits;
     } cases[] = {
-        {SeedField::kNetwork, "XX", true},     {SeedField::kNetwork, "X", true},
-        {SeedField::kNetwork, "", false},      {SeedField::kNetwork, "XXX", false},
-        {SeedField::kNetwork, "xx", false},    {SeedField::kStation, "ABC12", true},
-        {SeedField::kStation, "A", true},      {SeedField::kStation, "ABCDEF", false},
-        {SeedField::kStation, "", false},      {SeedField::kStation, "AB C", false},
-        {SeedField::kStation, "AB.C", false},  {SeedField::kStation, "\xd0\x9f", false},
-        {SeedField::kLocation, "", true},      {SeedField::kLocation, "00", true},
-        {SeedField::kLocation, "001", false},  {SeedField::kLocation, "-", false},
-        {SeedField::kChannel, "BHZ", true},    {SeedField::kChannel, "BH", false},
-        {SeedField::kChannel, "BHZZ", false},  {SeedField::kChannel, "bhz", false},
+        {SeedField::kNetwork, "XX", true},    {SeedField::kNetwork, "X", true},
+        {SeedField::kNetwork, "", false},     {SeedField::kNetwork, "XXX", false},
+        {SeedField::kNetwork, "xx", false},   {SeedField::kStation, "ABC12", true},
+        {SeedField::kStation, "A", true},     {SeedField::kStation, "ABCDEF", false},
+        {SeedField::kStation, "", false},     {SeedField::kStation, "AB C", false},
+        {SeedField::kStation, "AB.C", false}, {SeedField::kStation, "\xd0\x9f", false},
+        {SeedField::kLocation, "", true},     {SeedField::kLocation, "00", true},
+        {SeedField::kLocation, "001", false}, {SeedField::kLocation, "-", false},
+        {SeedField::kChannel, "BHZ", true},   {SeedField::kChannel, "BH", false},
+        {SeedField::kChannel, "BHZZ", false}, {SeedField::kChannel, "bhz", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.code + "' in field " + std::to_string(int(c.field)));
@@ -30,7 +30,8 @@ TEST(SeedCodes, FitOnlyWhatTheFieldsHoldUncut) {
 }
 
 TEST(SeedCodes, RecordLengthsArePowersOfTwoFrom256To65536) {
-    for (long long bytes : {256, 512, 4096, 65536}) EXPECT_TRUE(IsValidRecordLength(bytes)) << bytes;
+    for (long long bytes : {256, 512, 4096, 65536})
+        EXPECT_TRUE(IsValidRecordLength(bytes)) << bytes;
     for (long long bytes : {0LL, -4096LL, 128LL, 1000LL, 4095LL, 131072LL, 1LL << 40})
         EXPECT_FALSE(IsValidRecordLength(bytes)) << bytes;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/station_rows.h"
 #include "check/file_facts.h"
 #include "check/finding.h"
 #include "check/repair_step.h"
-#include "check/station_rows.h"
 
 struct PathVerdict {
     std::string cpath;  // as the rows have it; for an orphan, the path its row gets

@@ -6,56 +6,10 @@
 
 #include <cstring>
 
-#include "catalogue/filelist_statements.h"
-#include "platform/ctime.h"
+#include "catalogue/station_rows.h"
 #include "platform/file_io.h"
-#include "platform/odbc_handle.h"
-#include "platform/recordset.h"
-#include "platform/transaction.h"
 
 namespace {
-
-// Runs `sql` with `parameters`; false with the driver's text in *failure when it fails.
-bool Run(CDatabase& database, const std::string& sql,
-         const std::vector<platform::SqlParameter>& parameters, std::string* failure) {
-    std::string error;
-    platform::PreparedStatement statement = database.Prepare(sql, &error);
-    if (!statement) {
-        *failure = "catalogue: " + error;
-        return false;
-    }
-    const SQLRETURN rc = statement.Execute(parameters);
-    // A change that matched no row has nothing to do: what it was to leave is so already.
-    if (platform::Succeeded(rc) || rc == SQL_NO_DATA) return true;
-    *failure = "catalogue: " + platform::DiagnosticText(SQL_HANDLE_STMT, statement.Get());
-    return false;
-}
-
-std::vector<platform::SqlParameter> InsertParameters(const NewRow& row,
-                                                     const std::string& creator) {
-    return {
-        row.station,  row.sps,     row.gain, row.cpath,
-        row.datatype, row.channel, creator,  platform::LocalTimestampOf(CTime::GetCurrentTime()),
-        row.tbegin,   row.tqty,    row.foff};
-}
-
-bool ReplaceRows(const RepairStep& step, const PathRepairContext& context, std::string* failure) {
-    platform::Transaction transaction(context.database.Handle());
-    std::string error;
-    if (!transaction.Started(&error)) {
-        *failure = "catalogue: " + error;
-        return false;
-    }
-    if (!Run(context.database, kDeleteStationRowsOfPath,
-             {context.creator, context.station, step.row.cpath}, failure) ||
-        !Run(context.database, kInsertRow, InsertParameters(step.row, context.creator), failure))
-        return false;  // rolled back
-    if (!transaction.Commit(&error)) {
-        *failure = "catalogue: commit: " + error;
-        return false;
-    }
-    return true;
-}
 
 // True when `status` is the file that was judged, as it was.
 bool SameFile(const struct stat& status, const FileFacts& file) {
@@ -95,22 +49,32 @@ bool RemoveFile(const PathRepairContext& context, std::string* failure) {
     return true;
 }
 
+// A catalogue change, its failure said as such.
+bool CatalogueChange(bool done, const std::string& error, std::string* failure) {
+    if (!done) *failure = "catalogue: " + error;
+    return done;
+}
+
 bool CarryOut(const RepairStep& step, const std::string& cpath, const PathRepairContext& context,
               std::string* failure) {
     CDatabase& database = context.database;
+    const std::string& creator = context.creator;
+    std::string error;
     switch (step.kind) {
         case RepairStep::Kind::kDeleteRows:
-            return Run(database, kDeleteStationRowsOfPath,
-                       {context.creator, context.station, cpath}, failure);
+            return CatalogueChange(
+                DeleteStationRowsOfPath(database, creator, context.station, cpath, &error), error,
+                failure);
         case RepairStep::Kind::kReplaceRows:
-            return ReplaceRows(step, context, failure);
+            return CatalogueChange(ReplaceStationRowsOfPath(database, creator, step.row, &error),
+                                   error, failure);
         case RepairStep::Kind::kSetLength:
-            return Run(database, kUpdateStationRowsLength,
-                       {step.tqty, platform::LocalTimestampOf(CTime::GetCurrentTime()),
-                        context.creator, context.station, cpath},
-                       failure);
+            return CatalogueChange(
+                SetStationRowsLength(database, creator, context.station, cpath, step.tqty, &error),
+                error, failure);
         case RepairStep::Kind::kAddRow:
-            return Run(database, kInsertRow, InsertParameters(step.row, context.creator), failure);
+            return CatalogueChange(AddStationRow(database, creator, step.row, &error), error,
+                                   failure);
         case RepairStep::Kind::kCutFile:
             return CutFile(step, context, failure);
         case RepairStep::Kind::kRemoveFile:

@@ -6,20 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// A row as a repair writes it (CREATER is the check's, LDDATE the time of the write).
-struct NewRow {
-    std::string station;
-    std::string channel;
-    std::string cpath;
-    double sps = 0;
-    int32_t gain = 0;
-    int32_t datatype = 0;
-    double tbegin = 0;
-    double tqty = 0;
-    int32_t foff = 0;
-
-    friend bool operator==(const NewRow&, const NewRow&) = default;
-};
+#include "catalogue/station_rows.h"
 
 struct RepairStep {
     enum class Kind {
@@ -32,7 +19,7 @@ struct RepairStep {
     };
     Kind kind = Kind::kDeleteRows;
     std::string action;  // what is printed once it is done
-    NewRow row;
+    StationRowValues row;
     double tqty = 0;
     int64_t length = 0;
 

@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "archive/station_lock.h"
+#include "catalogue/station_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "check/file_facts.h"
 #include "check/path_judgement.h"
 #include "check/path_repair.h"
-#include "check/station_rows.h"
 #include "check/station_walk.h"
 #include "segment/segment_path.h"
 

@@ -88,6 +88,15 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
         {"rows of a time window", kSelectWindowRows,
          {creator, station, channel, 1044083699.0, 1044087301.0}, "filelist_station_begin"},
+        // check: the stations of a creator, from the index alone; a station's rows; the changes
+        // of a repair, by path.
+        {"stations of a creator", kSelectStationsOfCreator, {creator}, "filelist_station_begin",
+         true},
+        {"rows of a station", kSelectStationRows, {creator, station}, "filelist_station_begin"},
+        {"delete of a station's rows of a path", kDeleteStationRowsOfPath,
+         {creator, station, path}, "filelist_path"},
+        {"length of a station's rows of a path", kUpdateStationRowsLength,
+         {60.0, now, creator, station, path}, "filelist_path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);

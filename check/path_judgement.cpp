@@ -79,13 +79,18 @@ int64_t ClaimOf(const StationRow& row) {
     return ClaimedSampleCount(*row.tqty, *row.sps);
 }
 
-// The header a writer gives a segment of `station` with these values, read back, so that
-// names cut to fit the header compare as the writer cut them.
+// The header a writer gives a segment of `station` with these values.
+std::string WrittenHeaderBytes(const std::string& station, const std::string& channel, double sps,
+                               double tbegin) {
+    std::string area(kSegmentHeaderSize, '\0');
+    FormatSegmentHeader(area.data(), station, channel, sps, tbegin);
+    return area;
+}
+
+// That header read back, so that names cut to fit the header compare as the writer cut them.
 std::optional<SegmentHeader> WrittenHeader(const std::string& station, const std::string& channel,
                                            double sps, double tbegin) {
-    char area[kSegmentHeaderSize];
-    FormatSegmentHeader(area, station, channel, sps, tbegin);
-    return ParseSegmentHeader(std::string_view(area, sizeof area), nullptr);
+    return ParseSegmentHeader(WrittenHeaderBytes(station, channel, sps, tbegin), nullptr);
 }
 
 // The fields in which `header` disagrees with `row` of `station`, e.g.
@@ -227,7 +232,15 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
         return verdict;
     }
 
-    // The file is there: its contents, its header, and each row against them.
+    // The file is there. Most often it is exactly as its one row says: its length is what the
+    // row claims and its header is byte for byte the one the writer gives the row's values.
+    verdict.file = file.Identity();
+    if (count == 1 && ClaimOf(rows[0]) >= 0 && file.size == LengthOf(ClaimOf(rows[0])) &&
+        rows[0].foff == kSegmentDataOffset && rows[0].tbegin && std::isfinite(*rows[0].tbegin) &&
+        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin))
+        return verdict;
+
+    // Else its contents, its header, and each row against them.
     const int64_t size = file.size;
     const Contents contents = ContentsOf(size);
     std::string headerWhy;
@@ -313,6 +326,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
     }
     if (file.state != FileFacts::State::kPresent) return verdict;
 
+    verdict.file = file.Identity();
     const int64_t size = file.size;
     const Contents contents = ContentsOf(size);
     const std::string sizeText = std::to_string(size) + " bytes";

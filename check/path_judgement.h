@@ -16,6 +16,7 @@ struct PathVerdict {
     std::string cpath;  // as the rows have it; for an orphan, the path its row gets
     std::vector<Finding> findings;
     std::vector<RepairStep> steps;  // in the order to carry them out
+    FileIdentity file;              // the file judged, which file steps change
 };
 
 // The rows of `station` that have the path `cpath` (one or more, oldest first) against what

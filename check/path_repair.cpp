@@ -12,7 +12,7 @@
 namespace {
 
 // True when `status` is the file that was judged, as it was.
-bool SameFile(const struct stat& status, const FileFacts& file) {
+bool SameFile(const struct stat& status, const FileIdentity& file) {
     return S_ISREG(status.st_mode) && status.st_dev == file.device && status.st_ino == file.inode &&
            status.st_size == file.size;
 }
@@ -22,13 +22,14 @@ bool FileFailure(const char* what, std::string* failure) {
     return false;
 }
 
-bool CutFile(const RepairStep& step, const PathRepairContext& context, std::string* failure) {
+bool CutFile(const RepairStep& step, const FileIdentity& file, const PathRepairContext& context,
+             std::string* failure) {
     platform::UniqueFd fd(platform::OpenFile(context.diskPath.c_str(),
                                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) return FileFailure("open", failure);
     struct stat status {};
     if (fstat(fd.Get(), &status) != 0) return FileFailure("stat", failure);
-    if (!SameFile(status, context.file)) {
+    if (!SameFile(status, file)) {
         *failure = "the file changed since it was looked at";
         return false;
     }
@@ -38,10 +39,10 @@ bool CutFile(const RepairStep& step, const PathRepairContext& context, std::stri
     return true;
 }
 
-bool RemoveFile(const PathRepairContext& context, std::string* failure) {
+bool RemoveFile(const FileIdentity& file, const PathRepairContext& context, std::string* failure) {
     struct stat status {};
     if (lstat(context.diskPath.c_str(), &status) != 0) return FileFailure("stat", failure);
-    if (!SameFile(status, context.file)) {
+    if (!SameFile(status, file)) {
         *failure = "the file changed since it was looked at";
         return false;
     }
@@ -55,8 +56,9 @@ bool CatalogueChange(bool done, const std::string& error, std::string* failure) 
     return done;
 }
 
-bool CarryOut(const RepairStep& step, const std::string& cpath, const PathRepairContext& context,
+bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const PathRepairContext& context,
               std::string* failure) {
+    const std::string& cpath = verdict.cpath;
     CDatabase& database = context.database;
     const std::string& creator = context.creator;
     std::string error;
@@ -76,9 +78,9 @@ bool CarryOut(const RepairStep& step, const std::string& cpath, const PathRepair
             return CatalogueChange(AddStationRow(database, creator, step.row, &error), error,
                                    failure);
         case RepairStep::Kind::kCutFile:
-            return CutFile(step, context, failure);
+            return CutFile(step, verdict.file, context, failure);
         case RepairStep::Kind::kRemoveFile:
-            return RemoveFile(context, failure);
+            return RemoveFile(verdict.file, context, failure);
     }
     return false;
 }
@@ -88,7 +90,7 @@ bool CarryOut(const RepairStep& step, const std::string& cpath, const PathRepair
 bool RepairPath(const PathVerdict& verdict, const PathRepairContext& context,
                 const std::function<void(const std::string& action)>& done, std::string* failure) {
     for (const RepairStep& step : verdict.steps) {
-        if (!CarryOut(step, verdict.cpath, context, failure)) return false;
+        if (!CarryOut(step, verdict, context, failure)) return false;
         done(step.action);
     }
     return true;

@@ -8,6 +8,7 @@
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
 #include "platform/transaction.h"
+#include "segment/segment_layout.h"
 
 namespace {
 
@@ -134,20 +135,19 @@ bool SetStationRowsLength(CDatabase& database, const std::string& creator,
                   error);
 }
 
-bool AddStationRow(CDatabase& database, const std::string& creator, const StationRowValues& values,
-                   std::string* error) {
+bool AddStationRow(CDatabase& database, const SegmentRowValues& values, std::string* error) {
     // In the order of kFileListColumns.
     return Change(database, kInsertRow,
-                  {values.station, values.sps, values.gain, values.cpath, values.datatype,
-                   values.channel, creator, Now(), values.tbegin, values.tqty, values.foff},
+                  {values.sta, values.sps, values.gain, values.cpath, values.datatype, values.ch,
+                   values.creator, Now(), values.tbegin, values.tqty, int32_t{kSegmentDataOffset}},
                   error);
 }
 
-bool ReplaceStationRowsOfPath(CDatabase& database, const std::string& creator,
-                              const StationRowValues& values, std::string* error) {
+bool ReplaceStationRowsOfPath(CDatabase& database, const SegmentRowValues& values,
+                              std::string* error) {
     platform::Transaction transaction(database.Handle());
     if (!transaction.Started(error)) return false;
     // Whatever fails before the commit is rolled back when the transaction goes.
-    return DeleteStationRowsOfPath(database, creator, values.station, values.cpath, error) &&
-           AddStationRow(database, creator, values, error) && transaction.Commit(error);
+    return DeleteStationRowsOfPath(database, values.creator, values.sta, values.cpath, error) &&
+           AddStationRow(database, values, error) && transaction.Commit(error);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/segment_rows.h"
 #include "platform/database.h"
 
 // One row of a station as the check reads it; a column that is NULL has no value. TBEGIN and
@@ -41,22 +42,6 @@ std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::s
 // CatalogueError.
 bool AnyRowOfPath(CDatabase& database, const std::string& cpath);
 
-// Every column of a row that a repair writes, but CREATER (the check's) and LDDATE (the time
-// of the write).
-struct StationRowValues {
-    std::string station;
-    std::string channel;
-    std::string cpath;
-    double sps = 0;
-    int32_t gain = 0;
-    int32_t datatype = 0;
-    double tbegin = 0;
-    double tqty = 0;
-    int32_t foff = 0;
-
-    friend bool operator==(const StationRowValues&, const StationRowValues&) = default;
-};
-
 // The changes of a repair. Each returns false with the driver's text in *error when it fails;
 // a change that finds no row to change has nothing to do and succeeds.
 
@@ -68,10 +53,9 @@ bool DeleteStationRowsOfPath(CDatabase& database, const std::string& creator,
 bool SetStationRowsLength(CDatabase& database, const std::string& creator,
                           const std::string& station, const std::string& cpath, double tqty,
                           std::string* error);
-// Adds the row `values` of `creator`.
-bool AddStationRow(CDatabase& database, const std::string& creator, const StationRowValues& values,
-                   std::string* error);
-// Replaces every row of `creator` and values.station with the path values.cpath by the one row
-// `values`, in one transaction: all of it happens, or none.
-bool ReplaceStationRowsOfPath(CDatabase& database, const std::string& creator,
-                              const StationRowValues& values, std::string* error);
+// Adds the row `values`.
+bool AddStationRow(CDatabase& database, const SegmentRowValues& values, std::string* error);
+// Replaces every row of values.creator and values.sta with the path values.cpath by the one
+// row `values`, in one transaction: all of it happens, or none.
+bool ReplaceStationRowsOfPath(CDatabase& database, const SegmentRowValues& values,
+                              std::string* error);

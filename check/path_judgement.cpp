@@ -140,8 +140,11 @@ std::optional<SegmentHeader> HeaderOf(const FileFacts& file, std::string* why) {
     return ParseSegmentHeader(file.head, why);
 }
 
+// A row that can be written again as it is: every column has a value, and its data offset is
+// the one every row is written with.
 bool Usable(const StationRow& row) {
-    return ValidRate(row.sps) && row.gain && row.datatype && row.tbegin && row.tqty && row.foff;
+    return ValidRate(row.sps) && row.gain && row.datatype && row.tbegin && row.tqty &&
+           row.foff == kSegmentDataOffset;
 }
 
 std::string RowsText(size_t count) {
@@ -301,8 +304,8 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     if (collapsed) {
         RepairStep step = Step(RepairStep::Kind::kReplaceRows,
                                rowsText + " replaced by one, " + ClaimText(target, tqty));
-        step.row = {station,       row.channel, cpath, *row.sps, *row.gain,
-                    *row.datatype, *row.tbegin, tqty,  *row.foff};
+        step.row = {cpath, station,  row.channel, "",           *row.tbegin,
+                    tqty,  *row.sps, *row.gain,   *row.datatype};
         verdict.steps.push_back(step);
     } else if (count == 1 && target != claim) {
         RepairStep step =
@@ -387,9 +390,15 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
                               Number(header->sampleRate) + ", TBEGIN " + StartText(header->start) +
                               " (the header's start, to the whole second), " +
                               ClaimText(contents.samples, tqty));
-    add.row = {station,           header->channel,          cpath,  header->sampleRate,
-               kSegmentRowGain,   kSegmentRowDataTypeFloat, tbegin, tqty,
-               kSegmentDataOffset};
+    add.row = {cpath,
+               station,
+               header->channel,
+               "",
+               tbegin,
+               tqty,
+               header->sampleRate,
+               kSegmentRowGain,
+               kSegmentRowDataTypeFloat};
     verdict.steps.push_back(add);
     if (contents.partial > 0) verdict.steps.push_back(CutFile(size, LengthOf(contents.samples)));
     return verdict;

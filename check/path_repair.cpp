@@ -50,6 +50,12 @@ bool RemoveFile(const FileIdentity& file, const PathRepairContext& context, std:
     return true;
 }
 
+// `row` as a row of `creator`.
+SegmentRowValues Of(const std::string& creator, SegmentRowValues row) {
+    row.creator = creator;
+    return row;
+}
+
 // A catalogue change, its failure said as such.
 bool CatalogueChange(bool done, const std::string& error, std::string* failure) {
     if (!done) *failure = "catalogue: " + error;
@@ -68,14 +74,14 @@ bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const PathRepa
                 DeleteStationRowsOfPath(database, creator, context.station, cpath, &error), error,
                 failure);
         case RepairStep::Kind::kReplaceRows:
-            return CatalogueChange(ReplaceStationRowsOfPath(database, creator, step.row, &error),
-                                   error, failure);
+            return CatalogueChange(
+                ReplaceStationRowsOfPath(database, Of(creator, step.row), &error), error, failure);
         case RepairStep::Kind::kSetLength:
             return CatalogueChange(
                 SetStationRowsLength(database, creator, context.station, cpath, step.tqty, &error),
                 error, failure);
         case RepairStep::Kind::kAddRow:
-            return CatalogueChange(AddStationRow(database, creator, step.row, &error), error,
+            return CatalogueChange(AddStationRow(database, Of(creator, step.row), &error), error,
                                    failure);
         case RepairStep::Kind::kCutFile:
             return CutFile(step, verdict.file, context, failure);

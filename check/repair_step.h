@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/station_rows.h"
+#include "catalogue/segment_rows.h"
 
 struct RepairStep {
     enum class Kind {
@@ -18,10 +18,8 @@ struct RepairStep {
         kRemoveFile,   // the file removed
     };
     Kind kind = Kind::kDeleteRows;
-    std::string action;  // what is printed once it is done
-    StationRowValues row;
+    std::string action;    // what is printed once it is done
+    SegmentRowValues row;  // its creator is the repair's
     double tqty = 0;
     int64_t length = 0;
-
-    friend bool operator==(const RepairStep&, const RepairStep&) = default;
 };

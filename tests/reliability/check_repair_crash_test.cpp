@@ -9,23 +9,20 @@
 // sample, one extended, one cut to its header and a byte, a copied row, and a file whose row
 // is gone and that has a partial sample.
 //
-// KORVANE_CRASH_STRIDE=k checks only every k-th point (default 1; 3 in the sanitizer build).
+// KORVANE_CRASH_STRIDE=k checks only every k-th point (see CrashStride).
 
-#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "check/archive_check.h"
 #include "check/check_status.h"
-#include "platform/file_io.h"
-#include "platform/statement_hook.h"
+#include "tests/reliability/fault_points.h"
 #include "tests/reliability/reliability_support.h"
 #include "tools/recording_writer.h"
 
@@ -33,47 +30,6 @@ namespace reliability {
 namespace {
 
 using testsupport::CatalogueRow;
-
-enum PointKind { kFileCall = 0, kStatement = 1 };
-constexpr const char* kPointNames[] = {"file call", "statement"};
-
-// Set before forking, read by the child's hooks: the call of `kind` to disturb (0: none),
-// killed right after it or failed.
-struct Plan {
-    PointKind kind = kFileCall;
-    int at = 0;
-    bool kill = true;
-};
-Plan gPlan;
-int gSeen[2];
-bool gArmed = false;
-int* gSharedCounts = nullptr;  // the latest child's counts, in memory shared with the test
-
-// Before every file call and statement: a kill planned after the previous one happens here.
-bool Tick(PointKind kind) {
-    if (gArmed) raise(SIGKILL);
-    const int n = ++gSeen[kind];
-    gSharedCounts[kind] = n;
-    if (kind != gPlan.kind || n != gPlan.at) return false;
-    if (gPlan.kill) gArmed = true;
-    return !gPlan.kill;
-}
-int OnFileCall(platform::FileCall, const char*) {
-    return Tick(kFileCall) ? EIO : 0;
-}
-int OnStatement(const char*) {
-    return Tick(kStatement) ? 1 : 0;
-}
-
-void InstallHooks() {
-    gSeen[kFileCall] = gSeen[kStatement] = 0;
-    gArmed = false;
-    platform::SetFileFaultHook(&OnFileCall);
-    platform::SetStatementHook(&OnStatement);
-}
-void KillIfArmed() {
-    if (gArmed) raise(SIGKILL);
-}
 
 // The catalogue path of a segment of channel `channel` of the filed recording.
 std::string Segment(const char* time, const char* channel) {
@@ -93,10 +49,7 @@ class RepairCrash : public testsupport::CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        void* shared = mmap(nullptr, sizeof(int) * 2, PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(shared, MAP_FAILED);
-        gSharedCounts = static_cast<int*>(shared);
+        points_ = std::make_unique<FaultPoints>();
         root_ = folder_.File("archive");
         folder_.Write("korvane.ini",
                       ConfigText(Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
@@ -107,10 +60,7 @@ class RepairCrash : public testsupport::CatalogueTest {
         ASSERT_EQ(recwriter::WriteRecording(folder_.File("rec.dat"), spec), "");
     }
     void TearDown() override {
-        platform::SetFileFaultHook(nullptr);
-        platform::SetStatementHook(nullptr);
-        if (gSharedCounts != nullptr) munmap(gSharedCounts, sizeof(int) * 2);
-        gSharedCounts = nullptr;
+        points_.reset();
         CatalogueTest::TearDown();
     }
 
@@ -155,12 +105,7 @@ class RepairCrash : public testsupport::CatalogueTest {
             prepare, finish);
     }
 
-    int Stride() const {
-        if (const char* value = getenv("KORVANE_CRASH_STRIDE"); value != nullptr && atoi(value) > 0)
-            return atoi(value);
-        return SanitizerBuild() ? 3 : 1;
-    }
-
+    std::unique_ptr<FaultPoints> points_;
     testsupport::TempDir folder_;
     std::string root_;
 };
@@ -168,10 +113,10 @@ class RepairCrash : public testsupport::CatalogueTest {
 TEST_P(RepairCrash, KilledOrFailingAnywhereTheRepairEndsAsAnUndisturbedOne) {
     const ArchiveState start = Damaged();
     Restore(start, root_, Catalogue());
-    gPlan = {};
-    const ChildRun counting = Check(true, &InstallHooks);
+    gFaultPlan = {};
+    const ChildRun counting = Check(true, &InstallFaultHooks);
     ASSERT_EQ(counting.exitCode, kCheckRepaired) << counting.out;
-    const int total[2] = {gSharedCounts[kFileCall], gSharedCounts[kStatement]};
+    const int total[2] = {points_->Count(kFileCall), points_->Count(kStatement)};
     const ArchiveState end = Capture(root_, Catalogue());
     ASSERT_EQ(end.rows.size(), 4u) << counting.out;
     EXPECT_EQ(Check(false).exitCode, kCheckConsistent);
@@ -181,12 +126,12 @@ TEST_P(RepairCrash, KilledOrFailingAnywhereTheRepairEndsAsAnUndisturbedOne) {
     for (bool kill : {true, false}) {
         for (PointKind kind : {kFileCall, kStatement}) {
             int points = 0;
-            for (int n = 1; n <= total[kind]; n += Stride()) {
+            for (int n = 1; n <= total[kind]; n += CrashStride(GetParam())) {
                 SCOPED_TRACE(std::string(kill ? "killed after " : "failing ") + kPointNames[kind] +
                              " " + std::to_string(n) + " of " + std::to_string(total[kind]));
                 Restore(start, root_, Catalogue());
-                gPlan = {kind, n, kill};
-                const ChildRun disturbed = Check(true, &InstallHooks, &KillIfArmed);
+                gFaultPlan = {kind, n, kill ? Disturbance::kKill : Disturbance::kFail};
+                const ChildRun disturbed = Check(true, &InstallFaultHooks, &KillIfArmed);
                 if (kill) {
                     EXPECT_EQ(disturbed.signal, SIGKILL) << disturbed.out;
                 } else {
@@ -200,7 +145,7 @@ TEST_P(RepairCrash, KilledOrFailingAnywhereTheRepairEndsAsAnUndisturbedOne) {
                         damageClaims.end())
                         ADD_FAILURE() << claim << "\n" << disturbed.out;
                 }
-                gPlan = {};
+                gFaultPlan = {};
                 const ChildRun again = Check(true);
                 EXPECT_TRUE(again.exitCode == kCheckRepaired || again.exitCode == kCheckConsistent)
                     << again.out;

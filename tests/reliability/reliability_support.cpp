@@ -103,7 +103,9 @@ std::string Shortfall(const ArchiveState& expected, const ArchiveState& actual) 
     return Difference(expected, within);
 }
 
-int64_t ClaimedBytes(const CatalogueRow& row) { return ClaimedSegmentLength(row.tqty, row.sps); }
+int64_t ClaimedBytes(const CatalogueRow& row) {
+    return ClaimedSegmentLength(row.tqty, row.sps);
+}
 
 std::vector<std::string> BrokenClaims(const ArchiveState& state, const ArchiveState& reference) {
     std::vector<std::string> broken;

@@ -173,7 +173,13 @@ int CheckStation(CDatabase& database, const CheckRequest& request, const std::st
             JudgeStationRows(request, station, ReadStationRows(database, request.creator, station),
                              walk.directoryExists, &judgement, &rowFiles);
         JudgeUnnamedFiles(database, request, station, walk, rowPaths, rowFiles, &judgement);
-        if (!walk.directoryExists && repair && judgement.tally.rows > 0) {
+        if (!walk.directoryExists && judgement.tally.rows == 0) {
+            // Named, but nothing of it anywhere: a station that is not there, as fsck has it.
+            report.Problem(
+                what, "no rows of " + request.creator + " and no directory '" + stationPath + "'");
+            return status | kCheckOperationalError;
+        }
+        if (!walk.directoryExists && repair) {
             report.Problem(what, "no directory '" + stationPath +
                                      "': the rows of its missing files are kept (an unmounted "
                                      "disk looks the same; make the directory to have them "

@@ -4,8 +4,10 @@
 #include "cli/command_failure.h"
 
 CommandLine::CommandLine()
-    : program_("Reads the archive that korvane files: extracts data to miniSEED.",
-               kArchiveProgramName) {
+    : program_(
+          "Reads the archive that korvane files: extracts data to miniSEED, checks it against its "
+          "catalogue and repairs it.",
+          kArchiveProgramName) {
     program_.set_version_flag("--version",
                               std::string(kArchiveProgramName) + " " + kArchiveProgramVersion);
     // At most one command; none is reported by Run, so that a word that is no command is

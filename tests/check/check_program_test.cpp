@@ -335,6 +335,12 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     EXPECT_EQ(noRoot.exitCode, 8);
     EXPECT_EQ(noRoot.err, "korvane-archive: data root '" + folder_.dir.File("none") +
                               "': No such file or directory\n");
+    const ProgramResult noStation = Archive({"check", "NOPE"});
+    EXPECT_EQ(noStation.exitCode, 8);
+    EXPECT_EQ(noStation.out, "");
+    EXPECT_EQ(noStation.err,
+              "korvane-archive: station NOPE: no rows of Korvane_c and no directory '" +
+                  folder_.Archive() + "/NOPE'\n");
     folder_.dir.Write("bad.ini", "[DATABASE]\nODBC=NoSuchSource\nUSER=u\nPASSWORD=secret\n");
     const ProgramResult noCatalogue = Archive({"check", "--ini", "bad.ini"});
     EXPECT_EQ(noCatalogue.exitCode, 8);

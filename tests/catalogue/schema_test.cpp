@@ -138,6 +138,22 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          {"filelist_channel_begin"},
          true,
          true},
+        // check: the stations of a creator, from the index alone (either index that leads with
+        // CREATER and STA); a station's rows; the changes of a repair, by path.
+        {"stations of a creator",
+         kSelectStationsOfCreator,
+         {creator},
+         {"filelist_station_begin", "filelist_channel_begin"},
+         true},
+        {"rows of a station", kSelectStationRows, {creator, station}, {"filelist_station_begin"}},
+        {"delete of a station's rows of a path",
+         kDeleteStationRowsOfPath,
+         {creator, station, path},
+         {"filelist_path"}},
+        {"length of a station's rows of a path",
+         kUpdateStationRowsLength,
+         {60.0, now, creator, station, path},
+         {"filelist_path"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);

@@ -50,7 +50,11 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
 }
 
 std::string ReplacementNameOf(std::string_view fileName) {
-    return "." + std::string(fileName) + ".new";
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about "." + std::string(...)
+    // in an optimised build.
+    std::string name(".");
+    name.append(fileName).append(".new");
+    return name;
 }
 
 std::string DiskPathOf(const std::string& dataRoot, const std::string& cataloguePath) {

@@ -75,3 +75,22 @@ inline const std::string kSelectWindowRows =
     "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
     "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
     "ORDER BY TBEGIN, CPATH";
+
+// --- check ---
+
+// The stations of a creator's rows: CREATER.
+inline const std::string kSelectStationsOfCreator =
+    "SELECT DISTINCT STA FROM FILELIST WHERE CREATER=?";
+// A station's rows, oldest first, with every column a row is written again from; TBEGIN and
+// TQTY each as its nearest whole number and the rest (see kSelectWindowRows), so that both
+// pass whole through the SQLite driver: CREATER, STA.
+inline const std::string kSelectStationRows =
+    "SELECT CPATH, CH, SPS, GAIN, DATATYPE, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), ROUND(TQTY), "
+    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER=? AND STA=? ORDER BY TBEGIN";
+// Every row of a path among a station's rows: CREATER, STA, CPATH.
+inline const std::string kDeleteStationRowsOfPath =
+    "DELETE FROM FILELIST WHERE CREATER=? AND STA=? AND CPATH=?";
+// The length the rows of a path among a station's rows claim: TQTY, LDDATE, CREATER, STA,
+// CPATH.
+inline const std::string kUpdateStationRowsLength =
+    "UPDATE FILELIST SET TQTY=?, LDDATE=? WHERE CREATER=? AND STA=? AND CPATH=?";

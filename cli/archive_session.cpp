@@ -21,12 +21,12 @@ std::string CatalogueText(const std::string& driverText, const ArchiveSettings& 
     return text.empty() ? "failed without a message from the driver" : text;
 }
 
-void OpenCatalogue(CDatabase& database, const ArchiveSettings& settings) {
+void OpenCatalogue(CDatabase& database, const ArchiveSettings& settings, int failureStatus) {
     const std::string what = "catalogue " + settings.database.shownConnect;
     try {
         if (database.OpenEx(settings.database.connect)) return;
-        throw CommandFailure{kUsageStatus, what, CatalogueText("", settings)};
+        throw CommandFailure{failureStatus, what, CatalogueText("", settings)};
     } catch (const CDBException& error) {
-        throw CommandFailure{kUsageStatus, what, CatalogueText(error.m_strError, settings)};
+        throw CommandFailure{failureStatus, what, CatalogueText(error.m_strError, settings)};
     }
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/command_failure.h"
 #include "cli/command_line.h"
 #include "config/configuration.h"
 #include "platform/database.h"
@@ -19,8 +20,9 @@ struct ArchiveSettings {
 ArchiveSettings ReadArchiveSettings(const SharedOptions& shared);
 
 // Opens `database` (closed) on the catalogue of `settings`. Throws CommandFailure with
-// kUsageStatus and the driver's text, the password masked, when it cannot be opened.
-void OpenCatalogue(CDatabase& database, const ArchiveSettings& settings);
+// `failureStatus` and the driver's text, the password masked, when it cannot be opened.
+void OpenCatalogue(CDatabase& database, const ArchiveSettings& settings,
+                   int failureStatus = kUsageStatus);
 
 // The driver's text of a catalogue failure on one line, the password masked.
 std::string CatalogueText(const std::string& driverText, const ArchiveSettings& settings);

@@ -7,7 +7,6 @@
 
 // The program's name, as it opens every message.
 inline constexpr const char* kArchiveProgramName = "korvane-archive";
-inline constexpr const char* kArchiveProgramVersion = "1.0";
 
 // Exit status of every command for a command line that does not parse or does not fit,
 // a configuration that cannot be used, a catalogue that cannot be reached, and an output that

@@ -9,7 +9,7 @@ CommandLine::CommandLine()
           "the archive holds.",
           kArchiveProgramName) {
     program_.set_version_flag("--version",
-                              std::string(kArchiveProgramName) + " " + kArchiveProgramVersion);
+                              std::string(kArchiveProgramName) + " " + KORVANE_VERSION);
     // At most one command; none is reported by Run, so that a word that is no command is
     // named as such rather than as a missing command.
     program_.require_subcommand(0, 1);
@@ -18,7 +18,7 @@ CommandLine::CommandLine()
 }
 
 CLI::App& CommandLine::AddCommand(const std::string& name, const std::string& description,
-                                  CommandRun run) {
+                                  CommandRun run, int usageStatus) {
     // Every command binds the same shared options: only one command is parsed.
     CLI::App* command = program_.add_subcommand(name, description);
     command
@@ -36,7 +36,7 @@ CLI::App& CommandLine::AddCommand(const std::string& name, const std::string& de
                      "read the catalogue rows of this creator (CREATER)")
         ->type_name("NAME")
         ->capture_default_str();
-    commands_.push_back({command, std::move(run), dataRoot});
+    commands_.push_back({command, std::move(run), dataRoot, usageStatus});
     return *command;
 }
 
@@ -50,12 +50,17 @@ int CommandLine::Run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         return program_.exit(version);
     } catch (const CLI::ParseError& error) {
-        // The help to see: the command's, when the line got as far as naming one.
+        // The help to see and the status: the command's, when the line got as far as naming one.
         std::string help = kArchiveProgramName;
-        for (const CLI::App* command : program_.get_subcommands())
-            help += " " + command->get_name();
+        int status = kUsageStatus;
+        for (const CLI::App* named : program_.get_subcommands()) {
+            help += " " + named->get_name();
+            for (const Command& command : commands_) {
+                if (command.app == named) status = command.usageStatus;
+            }
+        }
         PrintProblem("usage", std::string(error.what()) + " (see '" + help + " --help')");
-        return kUsageStatus;
+        return status;
     }
     for (const Command& command : commands_) {
         if (!command.app->parsed()) continue;

@@ -17,7 +17,8 @@
 // with ReadArchiveSettings and OpenCatalogue (cli/archive_session.h), and returns the exit
 // status. A failure that ends it is thrown as CommandFailure (cli/command_failure.h); what it
 // goes on after is printed with PrintProblem. Usage errors, configuration and catalogue
-// failures give kUsageStatus (2) in every command.
+// failures give kUsageStatus (2), unless the command passes its own usage status to AddCommand
+// (check: 16).
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -25,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/command_failure.h"
 
 // The options every command accepts among its own.
 struct SharedOptions {
@@ -43,12 +46,14 @@ class CommandLine {
     CommandLine& operator=(const CommandLine&) = delete;
 
     // Adds the command `name` with the shared options already on it; `run` is called when the
-    // command line names it. Returns the command's CLI11 subcommand, for its own options and
-    // arguments.
-    CLI::App& AddCommand(const std::string& name, const std::string& description, CommandRun run);
+    // command line names it. A command line naming it that does not parse gives
+    // `usageStatus`. Returns the command's CLI11 subcommand, for its own options and arguments.
+    CLI::App& AddCommand(const std::string& name, const std::string& description, CommandRun run,
+                         int usageStatus = kUsageStatus);
 
     // Parses `argv` and runs the command named. --help and --version print to standard output
-    // and give 0; a command line that does not parse gives kUsageStatus, its error printed.
+    // and give 0; a command line that does not parse gives the usage status of the command it
+    // names (kUsageStatus when it names none), its error printed.
     int Run(int argc, char** argv);
 
   private:
@@ -56,6 +61,7 @@ class CommandLine {
         CLI::App* app;
         CommandRun run;
         CLI::Option* dataRoot;
+        int usageStatus;
     };
 
     CLI::App program_;

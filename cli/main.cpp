@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     try {
         CommandLine line;
         AddExtractCommand(line);
+        AddCheckCommand(line);
         AddAvailabilityCommand(line);
         return line.Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -38,6 +38,18 @@ SQLRETURN GetDoubleData(SQLHSTMT statement, SQLUSMALLINT column, double* value, 
     return SQL_SUCCESS;
 }
 
+SQL_TIMESTAMP_STRUCT LocalTimestampOf(const CTime& time) {
+    struct tm local = time.GetLocalTm();
+    SQL_TIMESTAMP_STRUCT stamp{};
+    stamp.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
+    stamp.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
+    stamp.day = static_cast<SQLUSMALLINT>(local.tm_mday);
+    stamp.hour = static_cast<SQLUSMALLINT>(local.tm_hour);
+    stamp.minute = static_cast<SQLUSMALLINT>(local.tm_min);
+    stamp.second = static_cast<SQLUSMALLINT>(local.tm_sec);
+    return stamp;
+}
+
 }  // namespace platform
 
 namespace {
@@ -101,18 +113,8 @@ platform::SqlParameter ParameterOf(const Field& field) {
             return *static_cast<double*>(field.value);
         case Kind::Long:
             return *static_cast<int32_t*>(field.value);
-        case Kind::Date: {
-            // Local wall-clock time, whole seconds.
-            struct tm local = static_cast<CTime*>(field.value)->GetLocalTm();
-            SQL_TIMESTAMP_STRUCT stamp{};
-            stamp.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
-            stamp.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
-            stamp.day = static_cast<SQLUSMALLINT>(local.tm_mday);
-            stamp.hour = static_cast<SQLUSMALLINT>(local.tm_hour);
-            stamp.minute = static_cast<SQLUSMALLINT>(local.tm_min);
-            stamp.second = static_cast<SQLUSMALLINT>(local.tm_sec);
-            return stamp;
-        }
+        case Kind::Date:
+            return platform::LocalTimestampOf(*static_cast<CTime*>(field.value));
     }
     return {};
 }

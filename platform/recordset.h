@@ -140,4 +140,7 @@ namespace platform {
 SQLRETURN GetTextData(SQLHSTMT statement, SQLUSMALLINT column, std::string* value, bool* isNull);
 SQLRETURN GetDoubleData(SQLHSTMT statement, SQLUSMALLINT column, double* value, bool* isNull);
 
+// `time` as a TIMESTAMP parameter: local wall-clock time in whole seconds, as LDDATE holds it.
+SQL_TIMESTAMP_STRUCT LocalTimestampOf(const CTime& time);
+
 }  // namespace platform

@@ -27,4 +27,9 @@ SQLRETURN Execute(SQLHSTMT statement, const std::string& sql) {
     return SQLExecute(statement);
 }
 
+SQLRETURN EndTransaction(SQLHDBC connection, SQLSMALLINT completion) {
+    if (completion == SQL_COMMIT && InjectedFault("COMMIT")) return SQL_ERROR;
+    return SQLEndTran(SQL_HANDLE_DBC, connection, completion);
+}
+
 }  // namespace platform

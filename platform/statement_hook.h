@@ -22,4 +22,8 @@ SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& sql);
 // SQLExecute of the prepared `statement`, whose text is `sql`, after asking the hook.
 SQLRETURN Execute(SQLHSTMT statement, const std::string& sql);
 
+// SQLEndTran of `completion` on `connection`; a commit asks the hook first, with the text
+// "COMMIT", and fails as a statement does when the hook says so.
+SQLRETURN EndTransaction(SQLHDBC connection, SQLSMALLINT completion);
+
 }  // namespace platform

@@ -21,8 +21,8 @@ inline int64_t ClaimedSampleCount(double tqty, double sps) {
     return static_cast<int64_t>(samples);
 }
 
-// Bytes a segment file has when it holds what its row claims: the header and the claimed
-// samples; -1 when the row's values give no sensible length.
+// Bytes a segment file has when it holds what its row claims: the header and
+// round(TQTY * SPS) samples; -1 when the row's values give no sensible length.
 inline int64_t ClaimedSegmentLength(double tqty, double sps) {
     const int64_t samples = ClaimedSampleCount(tqty, sps);
     if (samples < 0) return -1;

@@ -72,6 +72,41 @@ TEST(SegmentName, NamesNeverLeaveTheirDirectory) {
     }
 }
 
+TEST(SegmentName, TheWritersNamesAreKnownAgainAndNothingElse) {
+    // Every name the writer gives is one, in its own hour's directory and for its own station.
+    const char* names[][2] = {
+        {"ABC", "BHZ"}, {"ABCDE", "Z"}, {"AB", "HZ"},     {"A/B", "BHZ"},
+        {"..", "BHZ"},  {"", "BHZ"},    {"ABC", "..\\x"}, {"ABC", "\xD0\x96\xD0\x97"},
+        {"ABC", "B.Z"}};
+    for (const auto& [station, channel] : names) {
+        for (double start : {kFeb1st2003At071500_25, kDec31st2003At235959_9, 0.0}) {
+            const SegmentPathParts parts = SegmentPathPartsOf(station, channel, start);
+            SCOPED_TRACE(parts.hourDir + "/" + parts.fileName);
+            EXPECT_TRUE(IsSegmentFileNameOf(parts.fileName, station, parts.hourDir));
+            EXPECT_FALSE(
+                IsSegmentFileNameOf(parts.fileName, std::string(station) + "X", parts.hourDir));
+            EXPECT_FALSE(
+                IsSegmentFileNameOf(parts.fileName, station, parts.hourDir == "00" ? "01" : "00"));
+        }
+    }
+    const char* others[] = {
+        "notes.txt",
+        ".01022003-071500-BHZ.ABC",      // hidden: a writer's temporary file
+        "01022003-071500-BHZ.ABC.part",  // something after the station
+        "01022003-071500-HZ.ABC",        // a channel part of two bytes
+        "01132003-071500-BHZ.ABC",       // month 13
+        "00022003-071500-BHZ.ABC",       // day 0
+        "01022003-076000-BHZ.ABC",       // minute 60
+        "01022003_071500-BHZ.ABC",       // not the writer's separator
+        "0102200-3071500-BHZ.ABC",
+        "01022003-071500-BHZ.ABC ",
+    };
+    for (const char* name : others) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsSegmentFileNameOf(name, "ABC", "07"));
+    }
+}
+
 TEST(SegmentPath, CataloguePathsReadBackMustStayBelowTheDataRoot) {
     struct Case {
         const char* cpath;

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "archive/known_station_totals.h"
+#include "catalogue/segment_rows.h"
+#include "config/station_limits.h"
 #include "platform/file_io.h"
 
+class CDBException;
 class CDatabase;
-class CFileList;
 
 // Most samples one channel buffer holds.
 inline constexpr int kSegmentBufferCapacity = 5000;
@@ -45,10 +47,10 @@ class CStationEntry {
 public:
     virtual ~CStationEntry() = default;
 
-    int64_t m_storageLimit = 100LL << 20;  // bytes; negative means no limit
+    int64_t m_storageLimit = int64_t{kDefaultStorageLimitMB} << 20;  // bytes; negative: no limit
     std::string m_strName;                 // station name as registered
     std::vector<std::unique_ptr<CSegmentBuffer>> m_channels;
-    int32_t m_maxMinutes = 60;             // longest span a segment may grow to by appending
+    int32_t m_maxMinutes = kDefaultMaxFileMinutes;  // longest span a segment may grow to
     // The station's lock file, held exclusively from this writer's first flush with samples
     // for the station to the writer's end, so that two runs never file into it at once.
     platform::UniqueFd m_lock;
@@ -68,7 +70,8 @@ public:
     // Index of the station named `name` (case-sensitive); a new one gets the given limits,
     // an existing one keeps its own. A negative `limitMB` means no storage limit.
     int AddStation(const char* name, int32_t maxMinutes, int32_t limitMB);
-    // Index of the station named `name`; a new one gets 60 minutes and 100 MB.
+    // Index of the station named `name`; a new one gets the default limits (60 minutes and
+    // 100 MB, config/station_limits.h).
     int FindOrAddStation(const char* name);
     // Index of the channel within the station (names compared ignoring case of A-Z); a new
     // buffer gets `sampleRate`, an existing one keeps its first rate.
@@ -93,19 +96,37 @@ public:
 
     // --- catalogue operations ---
     // True when the channel's catalogued segment that ends first at or after tStart - 1.5/sps
-    // ends within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
+    // (of those ending together, the one that starts last, then the first by path) ends
+    // within 1/sps of tStart and its TQTY + duration <= maxMinutes*60 - 1. outTbegin and
     // outTqty are written whenever a row was found; outPath only on true. Prints database errors.
     bool FindAppendableSegment(const char* sta, const char* ch, double sps, double tStart,
                                double duration, int32_t maxMinutes, std::string* outPath,
                                double* outTbegin, double* outTqty);
+    // The same, and on true *found holds the row, its record set still on it, for the update
+    // that follows an append.
+    bool FindAppendableSegment(const char* sta, const char* ch, double sps, double tStart,
+                               double duration, int32_t maxMinutes, std::string* outPath,
+                               double* outTbegin, double* outTqty, FoundSegment* found);
     // Rewrites the row of `cpath` with these values (adds it when missing). Prints database errors.
     void UpdateSegmentRecord(const char* cpath, const char* sta, const char* ch, double tbegin,
                              double tqty, double sps, int32_t gain, int32_t datatype);
+    // The same, editing a `found` row of that path (from FindAppendableSegment) as it was read,
+    // without a second selection.
+    void UpdateSegmentRecord(const char* cpath, const char* sta, const char* ch, double tbegin,
+                             double tqty, double sps, int32_t gain, int32_t datatype,
+                             FoundSegment found);
     // Replaces the row of `cpath` (deletes the first one found, then adds). Prints database errors.
     void AddSegmentRecord(const char* cpath, const char* sta, const char* ch, double tbegin,
                           double tqty, double sps, int32_t gain, int32_t datatype);
     // Deletes every row of `cpath`; true on success, also when no row matched. Prints nothing.
     bool DeleteSegmentRecord(const char* cpath);
+    // Deletes every row of `cpath` as DeleteSegmentRecord does, keeping the first of them in
+    // *removed (empty when there was none), so that RestoreSegmentRecord can put it back. False
+    // when the rows cannot be read or deleted; none is deleted then. Prints database errors.
+    bool TakeSegmentRecords(const char* cpath, FoundSegment* removed);
+    // Adds the row that TakeSegmentRecords removed again, with the values it was read with,
+    // its load time included. Prints database errors.
+    void RestoreSegmentRecord(FoundSegment& removed);
     // Sum of SPS*TQTY*4+512 over this writer's rows of the station; 0 on any failure. Prints nothing.
     uint64_t StationStoredSize(const char* sta);
     // True when the file at `fullPath` exists and can be opened for reading.
@@ -114,22 +135,40 @@ public:
     // total is at or above `limitBytes`. A negative limit means no limit.
     void EnforceStorageLimit(const char* sta, int64_t limitBytes);
 
+    // --- what the writer could not file ---
+    // False once samples handed to the writer were dropped (a segment file could not be
+    // opened, created or written) or a catalogue operation failed. Each such loss is told on
+    // the console where it happens; this only remembers that one happened.
+    bool AllFiled() const { return m_allFiled; }
+    void NoteNotAllFiled() { m_allFiled = false; }
+
     std::vector<std::unique_ptr<CStationEntry>> m_stations;
     std::string m_strCreator;
     std::string m_strDataRoot;
     CDatabase* m_pDatabase;
 
   private:
+    // What a flush does with a buffer's samples (segment_flush.cpp).
+    struct FlushDecision;
+    // The flush's two steps: deciding, which finds the segment the samples continue and opens
+    // its file when it may be extended, and carrying the decision out.
+    FlushDecision DecideFlush(const CStationEntry& entry, CSegmentBuffer& buffer);
+    void ExtendSegment(const CStationEntry& entry, CSegmentBuffer& buffer, FlushDecision& decision,
+                       size_t bytes);
+    // The create branch: directories, name, header, file (written beside an existing one and
+    // renamed over it), row.
+    void CreateSegment(int station, int channel, size_t bytes);
+
     // The catalogued sum of a station's rows as a query would give it, or nothing (the query
     // failed). A sum of no rows is 0.
     std::optional<double> ReadStationSum(const char* sta);
-    // Forgets what this writer holds of the catalogue's rows (after a change it cannot follow).
+    // Forgets the station totals this writer holds (after a change it cannot follow).
     void ForgetCatalogueState();
+    // A change of rows failed: forgets the catalogue state, prints the error and notes that
+    // not all was filed.
+    void ReportFailedChange(const CDBException& error);
 
     // Station totals known without a query (see archive/known_station_totals.h).
     KnownStationTotals m_knownTotals;
-    // The record set of the latest FindAppendableSegment that found a segment to extend,
-    // still on that row, so that UpdateSegmentRecord of the same path edits the row it read
-    // instead of selecting it again. Dropped by every other catalogue operation.
-    std::unique_ptr<CFileList> m_foundSegment;
+    bool m_allFiled = true;
 };

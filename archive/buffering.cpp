@@ -22,6 +22,7 @@ void CArchiveWriter::WriteSamples(const char* sta, const char* ch, double sample
     if (!(std::isfinite(sampleRate) && sampleRate > 0 && std::isfinite(start))) {
         ConsolePrint("ERROR: samples of channel %s have no usable time (rate %g), dropped!!!", ch,
                      sampleRate);
+        NoteNotAllFiled();
         return;
     }
     int32_t offset = 0;

@@ -31,7 +31,9 @@ int CArchiveWriter::AddStation(const char* name, int32_t maxMinutes, int32_t lim
     return static_cast<int>(m_stations.size() - 1);
 }
 
-int CArchiveWriter::FindOrAddStation(const char* name) { return AddStation(name, 60, 100); }
+int CArchiveWriter::FindOrAddStation(const char* name) {
+    return AddStation(name, kDefaultMaxFileMinutes, kDefaultStorageLimitMB);
+}
 
 int CArchiveWriter::FindOrAddChannel(int station, const char* channel, double sampleRate) {
     auto& channels = m_stations[static_cast<size_t>(station)]->m_channels;

@@ -35,6 +35,7 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     bool failed = false;
     const std::vector<OldSegment> candidates =
         SelectOldestSegments(m_pDatabase, m_strCreator, sta, kMaxCandidates, &failed);
+    if (failed) NoteNotAllFiled();
     for (const OldSegment& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);
         if (!IsInsideDataRoot(candidate.cpath)) {

@@ -15,11 +15,18 @@ inline const std::string kFileListColumns =
 
 // --- rows as CFileList reads and changes them ---
 
-// The rows of one channel that end at or after a time, the one that ends first first:
-// CREATER, STA, CH, the time (tbegin+tqty).
+// The rows of one channel that end at or after a time: CREATER, STA, CH, the time
+// (tbegin+tqty). The row that ends first comes first, the only one that can end where new
+// samples begin; left to the data source, the first row would depend on its plan (a table
+// scan returns rows in storage order), and filing a recording again, or after a crash, would
+// split segments that an undisturbed run keeps whole. Of rows that end together, the one that
+// starts last (the shortest, with the most room left to grow) comes first, and the path
+// decides between rows of the same span: the filing program names a segment after its channel
+// and start, so only rows written otherwise get that far.
 inline const std::string kSelectSegmentsEndingFrom =
     "SELECT " + kFileListColumns +
-    " FROM FILELIST WHERE creater=? and sta=? and ch=? and tbegin+tqty >= ? ORDER BY tbegin+tqty";
+    " FROM FILELIST WHERE creater=? and sta=? and ch=? and tbegin+tqty >= ? ORDER BY "
+    "tbegin+tqty, tbegin desc, cpath";
 // The rows of a path: CPATH.
 inline const std::string kSelectRowsOfPath =
     "SELECT " + kFileListColumns + " FROM FILELIST WHERE cpath=?";
@@ -52,13 +59,14 @@ inline const std::string kSelectOldestSegments =
     "select cpath,sps,tqty,ch,tbegin,gain,datatype from filelist where creater=? and sta=?  "
     "order by tbegin";
 
-// --- extract ---
+// --- the reading program's statements ---
 
-// The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets
-// [?, ?), earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
-// 1970. Served by an index, no table scan: both data sources choose filelist_station_begin
-// (equality on creator and station, a range on TBEGIN, the rows in the query's order), testing
-// channel and end on the rows it gives; filelist_channel_end would serve too.
+// The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets a
+// window, earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
+// 1970. Served by an index, no table scan: both data sources choose
+// filelist_station_begin (equality on creator and station, a range on TBEGIN, the rows in the
+// query's order), testing channel and end on the rows it gives; filelist_channel_end (equality
+// on creator, station and channel, a range on the end) would serve too.
 //
 // TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
 // through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,

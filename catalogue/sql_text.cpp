@@ -5,6 +5,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+std::string SqlQuote(const std::string& value) {
+    std::string quoted;
+    quoted.reserve(value.size());
+    for (char c : value) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    return quoted;
+}
+
 namespace {
 
 // Switches this thread to the "C" locale while it lives, so that %f writes a dot.

@@ -2,6 +2,7 @@
 // How korvane-archive reports: errors on standard error as "korvane-archive: <what>: <reason>",
 // results on standard output or in the file named.
 
+#include <cstdint>
 #include <string>
 
 // The program's name, as it opens every message.
@@ -23,3 +24,11 @@ struct CommandFailure {
 
 // Prints "korvane-archive: <what>: <reason>" on standard error, in one write.
 void PrintProblem(const std::string& what, const std::string& reason);
+
+// Ends the command with kUsageStatus: `what` is the argument or option at fault as given,
+// `reason` what is wrong with it.
+[[noreturn]] void UsageError(const std::string& what, const std::string& reason);
+
+// The instant `text` gives, read by ParseUtcTime; a usage error naming `name` (the argument or
+// option it came from) when it is not one.
+int64_t ParseTimeArgument(const char* name, const std::string& text);

@@ -8,3 +8,5 @@
 void AddExtractCommand(CommandLine& line);
 // check [STATION...] [--repair]: the catalogue against the disk, and the repair.
 void AddCheckCommand(CommandLine& line);
+// availability [STATION [CHANNEL]]: the spans, extents or gaps of the archive, and a picture.
+void AddAvailabilityCommand(CommandLine& line);

@@ -10,7 +10,6 @@
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
 #include "extract/window_query.h"
-#include "timecalc/utc_parse.h"
 
 namespace {
 
@@ -34,17 +33,6 @@ struct ExtractOptions {
     CLI::Option* seedChannelOption = nullptr;
 };
 
-[[noreturn]] void UsageError(const std::string& what, const std::string& reason) {
-    throw CommandFailure{kUsageStatus, what, reason};
-}
-
-int64_t ParseTime(const char* name, const std::string& text) {
-    std::string error;
-    const std::optional<int64_t> time = ParseUtcTime(text, &error);
-    if (!time) UsageError(std::string(name) + " '" + text + "'", error);
-    return *time;
-}
-
 // `code` when it fits the field as it is; else a usage error naming `what` (the option or the
 // argument it came from), with `hint` added to the rule.
 std::string CheckedCode(SeedField field, const char* kind, const std::string& code,
@@ -67,8 +55,8 @@ ExtractRequest RequestOf(const ExtractOptions& o) {
     ExtractRequest request;
     request.station = o.station;
     request.channel = o.channel;
-    request.startUs = ParseTime("START", o.start);
-    request.endUs = ParseTime("END", o.end);
+    request.startUs = ParseTimeArgument("START", o.start);
+    request.endUs = ParseTimeArgument("END", o.end);
     if (request.endUs <= request.startUs) UsageError("END '" + o.end + "'", "not after START");
     request.codes.network = CheckedCode(SeedField::kNetwork, "network", o.network, "--network");
     request.codes.station = CodeForName(SeedField::kStation, "station", o.seedStationOption,

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         CommandLine line;
         AddExtractCommand(line);
         AddCheckCommand(line);
+        AddAvailabilityCommand(line);
         return line.Run(argc, argv);
     } catch (const std::bad_alloc&) {
         PrintProblem("failed", "out of memory");

@@ -108,10 +108,12 @@ StationLimits FindStationLimits(const std::string& primary, const std::string& s
         std::string name = GetPrivateProfileString(section, "NAME", "", 256, primary);
         if (name.compare(0, stationName.size(), stationName) != 0) continue;
         if (name.size() < stationName.size()) continue;
-        limits.maxMinutes = ConfigInteger(GetPrivateProfileString(section, "MAXFILETIME", "60", 256, primary));
-        if (limits.maxMinutes == 0) limits.maxMinutes = 60;
-        limits.sizeMB = ConfigInteger(GetPrivateProfileString(section, "SIZEMB", "100", 256, primary));
-        if (limits.sizeMB == 0) limits.sizeMB = 100;
+        limits.maxMinutes = ConfigInteger(GetPrivateProfileString(
+            section, "MAXFILETIME", std::to_string(kDefaultMaxFileMinutes), 256, primary));
+        if (limits.maxMinutes == 0) limits.maxMinutes = kDefaultMaxFileMinutes;
+        limits.sizeMB = ConfigInteger(GetPrivateProfileString(
+            section, "SIZEMB", std::to_string(kDefaultStorageLimitMB), 256, primary));
+        if (limits.sizeMB == 0) limits.sizeMB = kDefaultStorageLimitMB;
         break;
     }
     return limits;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "config/station_limits.h"
+
 struct DatabaseSettings {
     std::string dataSource;  // ODBC data source name (DSN)
     std::string user;
@@ -12,11 +14,6 @@ struct DatabaseSettings {
     std::string dataRoot;    // directory under which the segment files lie
     std::string connect;     // "DSN=...;UID=...;PWD=...;", handed to ODBC
     std::string shownConnect;  // the same with the password shown as ***, for the console
-};
-
-struct StationLimits {
-    int32_t maxMinutes = 60;  // longest span of one segment file, in minutes
-    int32_t sizeMB = 100;     // storage limit of the station; negative means no limit
 };
 
 // Paths of the two configuration files.
@@ -33,7 +30,8 @@ std::string WithoutPassword(std::string text, const std::string& password);
 DatabaseSettings ReadDatabaseSettings(const std::string& primary, const std::string& fallback);
 
 // Finds the first section STA0..STA<NSTA> of the primary file whose NAME begins with
-// `stationName` and returns its MAXFILETIME and SIZEMB; 60 and 100 when none matches.
+// `stationName` and returns its MAXFILETIME and SIZEMB; the defaults (config/station_limits.h) when
+// none matches.
 StationLimits FindStationLimits(const std::string& primary, const std::string& stationName);
 
 // The recorder code page named by CODEPAGE in section SYSTEM of the primary file

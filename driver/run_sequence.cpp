@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -31,9 +32,16 @@ bool InitialisePlatform(const std::string& primaryConfig) {
 
 // Opens the recorder file read-write, never creating it, with an exclusive lock that shuts
 // out other runs on the same file. Returns an empty owner on failure.
+//
+// Only a regular file is a recording: a FIFO opened read-write has this run as its writer and
+// never ends, and a device or socket has no length to check. The open itself never waits (a
+// device may), and O_NONBLOCK has no effect on a regular file's reads.
 platform::UniqueFd OpenRecorderFile(const char* path) {
-    platform::UniqueFd fd(platform::OpenFile(path, O_RDWR));
+    platform::UniqueFd fd(platform::OpenFile(path, O_RDWR | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) return fd;
+    struct stat status;
+    if (platform::StatFile(fd.Get(), &status, path) != 0 || !S_ISREG(status.st_mode))
+        return platform::UniqueFd();
     if (platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB, path) != 0) return platform::UniqueFd();
     return fd;
 }
@@ -110,5 +118,11 @@ int RunConversion(int argc, char** argv) {
     if (status == 0) ConsolePrint("Done!\n");
     recorder.Close();
     writer.FlushAll();
+    // Each loss has been told where it happened, maybe long before; a scheduled job reads the
+    // status, and a reader of the transcript its end.
+    if (status == 0 && !writer.AllFiled()) {
+        ConsolePrint("ERROR: not all data could be filed!!!");
+        status = -7;
+    }
     return status;
 }

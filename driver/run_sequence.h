@@ -2,7 +2,7 @@
 // One run: files the recorder file argv[1] for the station argv[2] and returns the status
 // (0 success; -1 usage; -2 start-up failed; -3 database not opened; -4 recorder file not
 // opened; -5 header cut short, wrong file size, wrong sample rate or short read; -6 station not
-// in the recording).
+// in the recording; -7 filed, but samples were dropped or a catalogue operation failed).
 
 #include "catalogue/creator_name.h"
 

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-// The codec also asserts that memory order is the file's: samples are read straight into memory.
 #include "segment/sample_codec.h"
 
 namespace {
@@ -44,7 +43,7 @@ bool SegmentSamples::Read(int64_t first, size_t count, float* samples, std::stri
         }
     }
     const size_t bytes = EncodedSampleBytes(count);
-    const ssize_t got = platform::ReadFull(file_.Get(), samples, bytes);
+    const ssize_t got = platform::ReadFull(file_.Get(), StoredSampleArea(samples), bytes);
     if (got < 0) {
         *error = std::strerror(errno);
         position_ = -1;

@@ -1,6 +1,7 @@
 #include "extract/window_query.h"
 
 #include "catalogue/filelist_statements.h"
+
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
 

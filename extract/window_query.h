@@ -1,5 +1,6 @@
 #pragma once
-// The rows of extraction's FILELIST statement (kSelectWindowRows).
+// The rows of a window as extraction reads them, through kSelectWindowRows
+// (catalogue/filelist_statements.h).
 
 #include <optional>
 #include <string>

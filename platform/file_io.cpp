@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,9 @@ namespace {
 FileFaultHook faultHook = nullptr;
 
 // Returns the errno a test wants this call to fail with, or 0.
-inline int InjectedFault(FileCall call, const char* path) {
+inline int InjectedFault(FileCall call, const char* path, int flags = 0) {
     if (faultHook == nullptr) return 0;
-    return faultHook(call, path);
+    return faultHook(call, path, flags);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ inline int InjectedFault(FileCall call, const char* path) {
 void SetFileFaultHook(FileFaultHook hook) { faultHook = hook; }
 
 int OpenFile(const char* path, int flags, mode_t mode) {
-    if (int err = InjectedFault(FileCall::Open, path)) {
+    if (int err = InjectedFault(FileCall::Open, path, flags)) {
         errno = err;
         return -1;
     }
@@ -95,6 +96,14 @@ int RemoveFile(const char* path) {
     return ::unlink(path);
 }
 
+int RenameFile(const char* from, const char* to) {
+    if (int err = InjectedFault(FileCall::Rename, to)) {
+        errno = err;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
 int TruncateFile(int fd, off_t length, const char* path) {
     if (int err = InjectedFault(FileCall::Truncate, path)) {
         errno = err;
@@ -125,6 +134,14 @@ off_t SeekFile(int fd, off_t offset, int whence, const char* path) {
         return -1;
     }
     return ::lseek(fd, offset, whence);
+}
+
+int StatFile(int fd, struct stat* status, const char* path) {
+    if (int err = InjectedFault(FileCall::Stat, path)) {
+        errno = err;
+        return -1;
+    }
+    return ::fstat(fd, status);
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {

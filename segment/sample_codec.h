@@ -11,13 +11,15 @@
 
 static_assert(sizeof(float) == kSegmentSampleBytes && std::numeric_limits<float>::is_iec559);
 
-// The stored form of `count` samples. Memory order on this machine is the file's, so the
-// samples are written straight from where they are, without a copy.
-inline const void* EncodedSamples(const float* samples) {
-    static_assert(std::endian::native == std::endian::little,
-                  "segment samples are stored as little-endian floats");
-    return samples;
-}
+// Memory order on this machine is the file's: samples are written straight from where they
+// are, and stored samples read straight into floats are the samples, without a copy.
+static_assert(std::endian::native == std::endian::little,
+              "segment samples are stored as little-endian floats");
+
+// The stored form of samples, starting at `samples`.
+inline const void* EncodedSamples(const float* samples) { return samples; }
+// Where stored samples read in become the samples at `samples`.
+inline void* StoredSampleArea(float* samples) { return samples; }
 inline size_t EncodedSampleBytes(size_t count) {
     return count * kSegmentSampleBytes;
 }

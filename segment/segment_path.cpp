@@ -88,6 +88,10 @@ bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::s
     return SegmentFileName(t, channelPart, stationPart) == name;
 }
 
+std::string ReplacementNameOf(std::string_view fileName) {
+    return "." + std::string(fileName) + ".new";
+}
+
 std::string DiskPathOf(const std::string& dataRoot, const std::string& cataloguePath) {
     std::string path = dataRoot + "\\" + cataloguePath;
     std::replace(path.begin(), path.end(), '\\', '/');

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Microseconds in one second: the unit of every time this parser returns.
-inline constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
+#include "timecalc/utc_micros.h"
 
 // Reads `text` written as YYYY-MM-DD (midnight) or YYYY-MM-DDTHH:MM:SS, the latter with an
 // optional fraction of one to six digits after a dot and an optional Z. Years run from 0001 to

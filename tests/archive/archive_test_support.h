@@ -97,7 +97,7 @@ class FileFault {
     static bool Fired() { return callsLeft_ == 0; }
 
   private:
-    static int Hook(platform::FileCall call, const char*) {
+    static int Hook(platform::FileCall call, const char*, int) {
         if (call != call_ || callsLeft_ <= 0) return 0;
         return --callsLeft_ == 0 ? error_ : 0;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/segment_file.h"
 #include "tests/archive/archive_test_support.h"
 
 namespace archive_test {
@@ -68,6 +69,7 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_FALSE(std::filesystem::exists(DiskPath(cpath)));
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{});
+        EXPECT_FALSE(writer->AllFiled());
 
         // Nothing is left in the way of the next try.
         File(*writer, c.station, 0, samples);
@@ -77,21 +79,80 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
     }
 }
 
-// A failed create that replaced a segment file of the same name leaves neither that file nor
-// its row: the row would claim samples that are gone.
-TEST_P(FlushFaultTest, FailedCreateOverAnOldFileDropsItsRowToo) {
-    const std::vector<float> samples = Ramp(8);
-    auto writer = NewWriter();
-    File(*writer, "ABC", 0, samples);
-    ASSERT_EQ(RowsOf("ABC").size(), 1u);
-    {
-        FileFault fault(FileCall::Write, 2, ENOSPC);
-        File(*writer, "ABC", 0, samples);
+// A create over an existing segment file (the same piece filed again) writes the new file
+// beside it under its replacement name: whichever step fails, the old file and its row stay as
+// they were, load time included, and nothing is left beside them; the next try replaces both.
+TEST_P(FlushFaultTest, FailedReplacementKeepsTheOldFileAndItsRow) {
+    struct Case {
+        const char* station;
+        FileCall call;
+        int nth;  // counted from the second filing: open 1 tries the name, open 2 the replacement
+        int error;
+        const char* message;
+    } const cases[] = {
+        {"NOTOPENED", FileCall::Open, 2, EROFS, "File create error"},
+        {"NOTLOCKED", FileCall::Lock, 1, ENOLCK, "File create error"},
+        {"HEADER", FileCall::Write, 1, ENOSPC, "File write error"},
+        {"SAMPLES", FileCall::Write, 2, ENOSPC, "File write error"},
+        {"CLOSE", FileCall::Close, 1, EIO, "File write error"},
+        {"RENAME", FileCall::Rename, 1, EIO, "File create error"},
+    };
+    const std::vector<float> first = Ramp(8);
+    const std::vector<float> second = Ramp(8, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.station);
+        const std::string cpath = FirstPath(c.station);
+        auto writer = NewWriter();
+        File(*writer, c.station, 0, first);
+        Catalogue().Execute("update FILELIST set LDDATE='2003-01-01 00:00:00'");
+        const std::vector<CatalogueRow> rows = Catalogue().Rows();
+        const std::string bytes = FileBytes(cpath);
+        ASSERT_EQ(bytes.size(), 512u + 4 * 8);
+        messages_.clear();
+        {
+            FileFault fault(c.call, c.nth, c.error);
+            File(*writer, c.station, 0, second);
+            EXPECT_TRUE(FileFault::Fired());
+        }
+        EXPECT_EQ(messages_,
+                  std::vector<std::string>{std::string(c.message) + " '" + DiskPath(cpath) + "'"});
+        EXPECT_FALSE(writer->AllFiled());
+        EXPECT_EQ(FileBytes(cpath), bytes);
+        EXPECT_EQ(Catalogue().Rows(), rows);
+        std::vector<std::string> files;
+        for (const std::string& file : SegmentFiles())
+            if (file.starts_with(std::string(c.station) + "\\")) files.push_back(file);
+        EXPECT_EQ(files, std::vector<std::string>{cpath});
+
+        File(*writer, c.station, 0, second);
+        EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(second));
+        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{SegmentRow(
+                                         c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2)}));
     }
-    EXPECT_EQ(messages_,
-              std::vector<std::string>{"File write error '" + DiskPath(FirstPath("ABC")) + "'"});
-    EXPECT_EQ(SegmentFiles(), std::vector<std::string>{});
-    EXPECT_EQ(Rows(), std::vector<CatalogueRow>{});
+}
+
+// A replacement file that a run left behind (it ended before the rename) goes with the next
+// create of its name, whether the segment file is still there or not.
+TEST_P(FlushFaultTest, LeftoverReplacementGoesWithTheNextCreateOfItsName) {
+    const std::vector<float> samples = Ramp(8);
+    for (const bool fileKept : {true, false}) {
+        const std::string station = fileKept ? "KEPT" : "GONE";
+        SCOPED_TRACE(station);
+        const std::string cpath = FirstPath(station);
+        auto writer = NewWriter();
+        File(*writer, station, 0, Ramp(8, 50));
+        if (!fileKept) std::filesystem::remove(DiskPath(cpath));
+        const std::string leftover = root_.Write(
+            station + "/07/" + ReplacementNameOf(cpath.substr(cpath.rfind('\\') + 1)), "cut short");
+        messages_.clear();
+        File(*writer, station, 0, samples);
+        EXPECT_EQ(messages_, std::vector<std::string>{});
+        EXPECT_TRUE(writer->AllFiled());
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
+        EXPECT_EQ(RowsOf(station), (std::vector<CatalogueRow>{SegmentRow(
+                                       station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2)}));
+    }
 }
 
 // An append whose samples or close fail is cut back to the file's former length and leaves its
@@ -120,6 +181,7 @@ TEST_P(FlushFaultTest, FailedAppendIsCutBackAndItsRowKept) {
         EXPECT_EQ(messages_,
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first));
+        EXPECT_FALSE(writer->AllFiled());
         const CatalogueRow firstRow =
             SegmentRow(c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2);
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{firstRow});
@@ -172,6 +234,7 @@ TEST_P(FlushFaultTest, AppendStoppedPartWayIsCutBack) {
         writer->FlushAll();
     }
     EXPECT_EQ(messages_, std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
+    EXPECT_FALSE(writer->AllFiled());
     EXPECT_EQ(FileBytes(cpath), before);
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
                           SegmentRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 200)}));
@@ -213,6 +276,8 @@ TEST_P(FlushFaultTest, SegmentFileLengthMustMatchItsRow) {
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
                           SegmentRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3),
                           SegmentRow("ABC", "BHZ", next, 4, kFeb1st2003At071500_25 + 3, 1)}));
+    // Neither message lost a sample.
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 // A row whose duration gives no length (negative here) is never appended to.
@@ -230,6 +295,7 @@ TEST_P(FlushFaultTest, RowWithoutAValidLengthIsNotAppendedTo) {
                                        "' gives no valid length, not appended"});
     EXPECT_EQ(FileBytes(odd), std::string(512, ' '));
     EXPECT_EQ(SegmentFiles(), (std::vector<std::string>{odd, "ABC\\07\\01022003-071502-BHZ.ABC"}));
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 // A row of this station and channel whose path leads out of the data root is never written
@@ -251,6 +317,7 @@ TEST_P(FlushFaultTest, RowPointingOutOfTheDataRootIsNotWrittenThrough) {
     EXPECT_EQ(testsupport::ReadFileBytes(outside), std::string(1000, 'x'));
     EXPECT_EQ(testsupport::ReadFileBytes(archive + "/ABC/07/01022003-071501-BHZ.ABC").substr(512),
               LittleEndianBytes(samples));
+    EXPECT_TRUE(writer->AllFiled());
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(FlushFaultTest);

@@ -113,6 +113,37 @@ TEST_P(FlushTest, PieceWithinOnePeriodOfTheSegmentEndIsAppended) {
     EXPECT_EQ(Rows().size(), 4u);
 }
 
+// A later run at another rate never extends a segment: its samples would be read at the new
+// rate, and the segment's claimed length (taken at the new rate) would cut the file first.
+TEST_P(FlushTest, ContiguousPieceAtAnotherRateStartsANewFile) {
+    const std::vector<float> first = Ramp(16, 1);   // 2 s at 8 per second
+    const std::vector<float> second = Ramp(6, 50);  // 1.5 s at 4 per second
+    const double secondStart = kFeb1st2003At071500_25 + 2;
+    {
+        auto writer = NewWriter();
+        writer->WriteSamples("RATE", "BHZ", 8, kFeb1st2003At071500_25, 16, first.data());
+        writer->FlushAll();
+    }
+    {
+        auto writer = NewWriter();  // a later run
+        writer->WriteSamples("RATE", "BHZ", 4, secondStart, 6, second.data());
+        writer->FlushAll();
+    }
+    const std::string older = "RATE\\07\\01022003-071500-BHZ.RATE";
+    const std::string newer = "RATE\\07\\01022003-071502-BHZ.RATE";
+    ASSERT_EQ(SegmentFiles(), (std::vector<std::string>{older, newer}));
+    EXPECT_EQ(FileBytes(older), HeaderArea(Feb1st2003HeaderLines("00", "RATE", "BHZ", "8.0000")) +
+                                    LittleEndianBytes(first));
+    EXPECT_EQ(FileBytes(newer), HeaderArea(Feb1st2003HeaderLines("02", "RATE", "BHZ", "4.0000")) +
+                                    LittleEndianBytes(second));
+    std::vector<CatalogueRow> rows = Rows();
+    std::sort(rows.begin(), rows.end(),
+              [](const CatalogueRow& a, const CatalogueRow& b) { return a.cpath < b.cpath; });
+    EXPECT_EQ(rows, (std::vector<CatalogueRow>{
+                        SegmentRow("RATE", "BHZ", older, 8, kFeb1st2003At071500_25, 2),
+                        SegmentRow("RATE", "BHZ", newer, 4, secondStart, 1.5)}));
+}
+
 // A segment grows by appending only while its span stays within maximum minutes * 60 - 1 s.
 TEST_P(FlushTest, MaximumSegmentDuration) {
     struct Case {
@@ -181,9 +212,12 @@ TEST_P(FlushTest, RemovedSegmentFileIsReportedAndTheNextPieceStartsANewFile) {
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{third});
     EXPECT_EQ(FileBytes(third), HeaderArea(Feb1st2003HeaderLines("02", "ABC", "BHZ", "4.0000")) +
                                     LittleEndianBytes({samples.begin() + 8, samples.end()}));
-    EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
-                          SegmentRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1),
-                          SegmentRow("ABC", "BHZ", third, 4, kFeb1st2003At071500_25 + 2, 1)}));
+    std::vector<CatalogueRow> rows = Rows();
+    std::sort(rows.begin(), rows.end(),
+              [](const CatalogueRow& a, const CatalogueRow& b) { return a.cpath < b.cpath; });
+    EXPECT_EQ(rows, (std::vector<CatalogueRow>{
+                        SegmentRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1),
+                        SegmentRow("ABC", "BHZ", third, 4, kFeb1st2003At071500_25 + 2, 1)}));
     EXPECT_EQ(messages_.size(), 1u);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "archive/archive_writer.h"
 #include "tests/catalogue/catalogue_test_util.h"
@@ -100,5 +103,69 @@ TEST_P(FindAppendableSegmentTest, JudgesOnlyTheFirstRowReturned) {
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(FindAppendableSegmentTest);
+
+// Segments of the channel that end together are judged in one order on every catalogue,
+// whatever the table's history: the latest start first (the shortest segment, with the most
+// room left to grow), then the path. Left to the data source, the order of such rows follows
+// where they lie in the table, which an update changes on PostgreSQL and not on SQLite.
+TEST(FindAppendableSegmentTies, SameChoiceOnEveryCatalogueAndTableHistory) {
+    using testsupport::CatalogueRow;
+    using testsupport::TestCatalogue;
+    const CatalogueRow whole = SegmentRow("ABC\\07\\whole.ABC", kStart - 60, 60, kRate);
+    const CatalogueRow later = SegmentRow("ABC\\07\\later-2.ABC", kStart - 30, 30, kRate);
+    const CatalogueRow twin = SegmentRow("ABC\\07\\later-1.ABC", kStart - 30, 30, kRate);
+    const auto insert = [](TestCatalogue& catalogue, const std::vector<CatalogueRow>& rows) {
+        for (const CatalogueRow& row : rows) catalogue.Insert(row);
+    };
+    const std::map<std::string, std::function<void(TestCatalogue&)>> histories = {
+        {"inserted longest first",
+         [&](TestCatalogue& c) {
+             insert(c, {whole, later, twin});
+         }},
+        {"inserted shortest first",
+         [&](TestCatalogue& c) {
+             insert(c, {twin, later, whole});
+         }},
+        {"rows rewritten after inserting",
+         [&](TestCatalogue& c) {
+             insert(c, {twin, later, whole});
+             // Indexed columns changed and changed back: PostgreSQL stores new row versions.
+             for (const char* shift :
+                  {"TBEGIN=TBEGIN-1, TQTY=TQTY+1", "TBEGIN=TBEGIN+1, TQTY=TQTY-1"}) {
+                 c.Execute(std::string("update FILELIST set ") + shift +
+                           " where CPATH like '%later%'");
+             }
+         }},
+        {"rows deleted and inserted again",
+         [&](TestCatalogue& c) {
+             insert(c, {later, twin, whole});
+             c.Execute("delete from FILELIST where CPATH like '%later%'");
+             insert(c, {twin, later});
+         }},
+    };
+    for (const char* driver : {testsupport::kSqliteDriver, testsupport::kPostgresDriver}) {
+        SCOPED_TRACE(driver);
+        std::string whyNot;
+        std::unique_ptr<TestCatalogue> catalogue = TestCatalogue::Create(driver, &whyNot);
+        if (!catalogue) {
+            if (testsupport::PostgresRequired()) FAIL() << whyNot;
+            GTEST_SKIP() << whyNot;
+        }
+        CDatabase database;
+        ASSERT_TRUE(database.OpenEx(catalogue->ConnectString()));
+        for (const auto& [name, build] : histories) {
+            SCOPED_TRACE(name);
+            catalogue->Execute("delete from FILELIST");
+            build(*catalogue);
+            CArchiveWriter writer(&database, kCreator);
+            std::string path;
+            double tbegin = 0, tqty = 0;
+            EXPECT_TRUE(writer.FindAppendableSegment("ABC", "BHZ", kRate, kStart, 1, 60, &path,
+                                                     &tbegin, &tqty));
+            EXPECT_EQ(path, twin.cpath);
+            EXPECT_EQ(tbegin, twin.tbegin);
+        }
+    }
+}
 
 }  // namespace

@@ -16,7 +16,7 @@ sqlite3 "$work/kro.db" "insert into FILELIST (CPATH) values ('kept')"
 "$init" KROINIT KRO PLQ >/dev/null || fail "second run on SQLite"
 [ "$(sqlite3 "$work/kro.db" "select CPATH from FILELIST")" = kept ] || fail "rows lost by a second run"
 indexes=$(sqlite3 "$work/kro.db" "select name from sqlite_master where type='index' order by name" | tr '\n' ' ')
-[ "$indexes" = "FILELIST_CHANNEL_END FILELIST_PATH FILELIST_STATION_BEGIN " ] || fail "indexes: $indexes"
+[ "$indexes" = "FILELIST_CHANNEL_BEGIN FILELIST_CHANNEL_END FILELIST_PATH FILELIST_STATION_BEGIN " ] || fail "indexes: $indexes"
 
 "$repo/scripts/odbc-sqlite-dsn" "$work" KROBROKEN "$work/no/such/dir/kro.db" >/dev/null
 ! "$init" KROBROKEN 2>"$work/err" || fail "unreachable SQLite data source accepted"

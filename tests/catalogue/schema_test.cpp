@@ -1,5 +1,6 @@
-// The shipped FILELIST schema: every statement the programs run (catalogue/filelist_statements.h)
-// is explained, as prepared and with its parameters bound, and finds its rows through an index.
+// The shipped FILELIST schema: every statement the programs run (catalogue/filelist_statements.h,
+// and availability's query in each of its shapes) is explained, as prepared and with its
+// parameters bound, and finds its rows through an index.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/filelist_statements.h"
+#include "catalogue/span_rows.h"
 #include "platform/recordset.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -69,40 +71,101 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         const char* what;
         std::string sql;
         std::vector<SqlParameter> parameters;
-        const char* index;       // the index that must serve it; none for the insert
-        bool indexOnly = false;  // answered from the index without visiting the rows
+        std::vector<std::string> indexes;  // any one of these must serve it; none for the insert
+        bool indexOnly = false;            // answered from the index without visiting the rows
+        bool inIndexOrder = false;         // its ORDER BY served by the index, without a sort
     };
+    // The availability query in each of its shapes: it streams every row of the catalogue, or
+    // of a station, in the index's order.
+    SpanRowSelection everyStation;
+    everyStation.creator = creator;
+    SpanRowSelection oneStation = everyStation;
+    oneStation.station = station;
+    SpanRowSelection oneChannelInAWindow = oneStation;
+    oneChannelInAWindow.channel = channel;
+    oneChannelInAWindow.windowStart = 1044083700;
+    oneChannelInAWindow.windowEnd = 1044087300;
+    SpanRowSelection aToleranceInSeconds = oneChannelInAWindow;
+    aToleranceInSeconds.tolerance = 2.5;
     const Case cases[] = {
-        {"segment a flush may extend", kSelectSegmentsEndingFrom,
-         {creator, station, channel, 1044083759.988281}, "filelist_channel_end"},
-        {"rows of a path", kSelectRowsOfPath, {path}, "filelist_path"},
-        {"new row", kInsertRow, row, nullptr},
+        {"segment a flush may extend",
+         kSelectSegmentsEndingFrom,
+         {creator, station, channel, 1044083759.988281},
+         {"filelist_channel_end"}},
+        {"rows of a path", kSelectRowsOfPath, {path}, {"filelist_path"}},
+        {"new row", kInsertRow, row, {}},
         // As a flush that extends a segment changes its row.
-        {"change of the row of a path", kUpdateRowSet + "LDDATE=?,TQTY=?" + kWhereOnlyRowOfPath,
-         {now, 60.0, path, path}, "filelist_path"},
-        {"delete of the row of a path", kDeleteOnlyRowOfPath, {path, path}, "filelist_path"},
-        {"delete of every row of a path", kDeleteRowsOfPath, {path}, "filelist_path"},
+        {"change of the row of a path",
+         kUpdateRowSet + "LDDATE=?,TQTY=?" + kWhereOnlyRowOfPath,
+         {now, 60.0, path, path},
+         {"filelist_path"}},
+        {"delete of the row of a path", kDeleteOnlyRowOfPath, {path, path}, {"filelist_path"}},
+        {"delete of every row of a path", kDeleteRowsOfPath, {path}, {"filelist_path"}},
         // Run at every flush over all of the station's rows: it must not visit each of them.
-        {"station total", kSelectStationSum, {creator, station}, "filelist_station_begin", true},
-        {"oldest segments", kSelectOldestSegments, {creator, station}, "filelist_station_begin"},
-        // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
-        {"rows of a time window", kSelectWindowRows,
-         {creator, station, channel, 1044083699.0, 1044087301.0}, "filelist_station_begin"},
-        // check: the stations of a creator, from the index alone; a station's rows; the changes
-        // of a repair, by path.
-        {"stations of a creator", kSelectStationsOfCreator, {creator}, "filelist_station_begin",
+        // Both indexes that lead with (CREATER, STA) hold SPS and TQTY too.
+        {"station total",
+         kSelectStationSum,
+         {creator, station},
+         {"filelist_station_begin", "filelist_channel_begin"},
          true},
-        {"rows of a station", kSelectStationRows, {creator, station}, "filelist_station_begin"},
-        {"delete of a station's rows of a path", kDeleteStationRowsOfPath,
-         {creator, station, path}, "filelist_path"},
-        {"length of a station's rows of a path", kUpdateStationRowsLength,
-         {60.0, now, creator, station, path}, "filelist_path"},
+        {"oldest segments", kSelectOldestSegments, {creator, station}, {"filelist_station_begin"}},
+        // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
+        {"rows of a window (extract)",
+         kSelectWindowRows,
+         {creator, station, channel, 1044083699.0, 1044087301.0},
+         {"filelist_station_begin"}},
+        {"span rows of every station (availability)",
+         SpanRowsSql(everyStation),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        {"span rows of a station (availability)",
+         SpanRowsSql(oneStation),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        {"span rows of a channel in a window (availability)",
+         SpanRowsSql(oneChannelInAWindow),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        {"span rows with a tolerance (availability)",
+         SpanRowsSql(aToleranceInSeconds),
+         {},
+         {"filelist_channel_begin"},
+         true,
+         true},
+        // check: the stations of a creator, from an index alone; a station's rows; the changes
+        // of a repair, by path.
+        {"stations of a creator (check)",
+         kSelectStationsOfCreator,
+         {creator},
+         {"filelist_station_begin", "filelist_channel_begin"},
+         true},
+        {"rows of a station (check)",
+         kSelectStationRows,
+         {creator, station},
+         {"filelist_station_begin", "filelist_channel_begin"}},
+        {"delete of a station's rows of a path (check)",
+         kDeleteStationRowsOfPath,
+         {creator, station, path},
+         {"filelist_path"}},
+        {"length of a station's rows of a path (check)",
+         kUpdateStationRowsLength,
+         {60.0, now, creator, station, path},
+         {"filelist_path"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
         const std::string plan = Plan(c.sql, c.parameters);
-        if (c.index != nullptr) {
-            EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
+        if (!c.indexes.empty()) {
+            EXPECT_TRUE(std::any_of(
+                c.indexes.begin(), c.indexes.end(),
+                [&](const std::string& index) { return plan.find(index) != std::string::npos; }))
+                << plan;
             if (Sqlite()) {
                 // A search of the index, not a scan of the table or of a whole index.
                 EXPECT_NE(plan.find("search"), std::string::npos) << plan;
@@ -113,10 +176,16 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
             if (c.indexOnly) {
                 EXPECT_NE(plan.find("covering index"), std::string::npos) << plan;
             }
+            if (c.inIndexOrder) {
+                EXPECT_EQ(plan.find("temp b-tree"), std::string::npos) << plan;
+            }
         } else {
             EXPECT_EQ(plan.find("seq scan"), std::string::npos) << plan;
             if (c.indexOnly) {
                 EXPECT_NE(plan.find("index only scan"), std::string::npos) << plan;
+            }
+            if (c.inIndexOrder) {
+                EXPECT_EQ(plan.find("sort"), std::string::npos) << plan;
             }
         }
     }

@@ -212,7 +212,7 @@ TEST_P(StorageLimitTest, NeverDeletesOutsideTheDataRoot) {
     }
 }
 
-int RefuseUnlink(platform::FileCall call, const char*) {
+int RefuseUnlink(platform::FileCall call, const char*, int) {
     return call == platform::FileCall::Unlink ? EACCES : 0;
 }
 

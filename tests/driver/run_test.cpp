@@ -1,6 +1,9 @@
 // The run sequence, by running the built program.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,7 +86,7 @@ TEST_P(RunOnCatalogue, RecorderFileLockedByAnotherProcess) {
 }
 
 // Fails the open of the recorder file as a file without write permission fails it.
-int RefuseRecorderOpen(platform::FileCall call, const char* path) {
+int RefuseRecorderOpen(platform::FileCall call, const char* path, int) {
     return call == platform::FileCall::Open && std::string_view(path) == "rec.dat" ? EACCES : 0;
 }
 
@@ -102,6 +105,46 @@ TEST_P(RunOnCatalogue, ReadOnlyRecorderFileCannotBeOpened) {
     if (geteuid() != 0) {
         EXPECT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, 252);
     }
+}
+
+// A recorder path that is not a regular file is refused at the open, before anything is read:
+// a FIFO that the run opens read-write has a writer (the run) and never ends, nor does a device.
+// A symbolic link to a recording is the recording. Each run is killed after a minute, so that
+// a run that hangs fails the test instead of stopping it.
+TEST_P(RunOnCatalogue, RecorderPathThatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(folder.dir.File("fifo").c_str(), 0666), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder.dir.File("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    folder.Recording("rec.dat", SmallRecording());
+    std::filesystem::create_symlink("rec.dat", folder.dir.File("link.dat"));
+
+    struct Case {
+        std::string path;
+        int exitCode;
+    } const cases[] = {
+        {"fifo", 252}, {"/dev/zero", 252}, {"/dev/null", 252}, {"socket", 252}, {"link.dat", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProgramResult result =
+            RunProgram({"/usr/bin/timeout",
+                        {"-s", "KILL", "60", BuiltProgram("korvane"), c.path, "ABC"},
+                        folder.dir.Path(),
+                        {{"KRO_INI", folder.dir.File("kro.ini")}}});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+        if (c.exitCode == 0) continue;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 5u) << result.out;
+        EXPECT_EQ(lines[3], "Convert file " + c.path + " (sta=ABC)...");
+        EXPECT_EQ(lines[4], "ERROR: open file " + c.path + "!!!");
+    }
+    close(listening);
+    EXPECT_EQ(Catalogue().Rows().size(), 3u);  // the link's run only
 }
 
 TEST_P(RunOnCatalogue, HeaderAndStationFailures) {

@@ -503,7 +503,7 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         ADD_FAILURE() << what << ": " << reason;
     };
 
-    platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+    platform::SetFileFaultHook([](platform::FileCall call, const char*, int) {
         return call == platform::FileCall::Write ? ENOSPC : 0;
     });
     try {
@@ -521,7 +521,7 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::SetFileFaultHook([](platform::FileCall call, const char*) {
+        platform::SetFileFaultHook([](platform::FileCall call, const char*, int) {
             if (call == platform::FileCall::Write) raise(SIGTERM);
             return 0;
         });

@@ -33,7 +33,7 @@ class CatalogueFaults : public testsupport::CatalogueTest {
 };
 
 // Without FILELIST every record-set operation prints the driver's text, the statement
-// operations fail quietly, the files are written, and the run ends as it would otherwise.
+// operations fail quietly, the files are written, and the run ends with status -7 and its line.
 TEST_P(CatalogueFaults, MissingTableEachOperationPrintsItsErrorAndTheRunEnds) {
     KorvaneFolder folder;
     folder.Configure(Catalogue(), folder.Archive());
@@ -44,7 +44,7 @@ TEST_P(CatalogueFaults, MissingTableEachOperationPrintsItsErrorAndTheRunEnds) {
     Catalogue().Execute("DROP TABLE FILELIST");
 
     testsupport::ProgramResult result = folder.Run({"rec.dat", "ABC"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 249);
     EXPECT_EQ(result.err, "");
     // Each of the three channels is flushed once, after "Done!": the look-up for an appendable
     // segment and the new row each print the driver's text (ending in a line feed), then a
@@ -56,7 +56,7 @@ TEST_P(CatalogueFaults, MissingTableEachOperationPrintsItsErrorAndTheRunEnds) {
     std::string rest = result.out.substr(at + done.size());
     for (size_t end; (end = rest.find("\n\n\n")) != std::string::npos; rest = rest.substr(end + 3))
         errors.push_back(rest.substr(0, end));
-    EXPECT_EQ(rest, "");
+    EXPECT_EQ(rest, "ERROR: not all data could be filed!!!\n");
     ASSERT_EQ(errors.size(), 6u) << result.out;
     for (const std::string& error : errors) {
         std::string lower = error;
@@ -99,8 +99,9 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
     EXPECT_TRUE(std::filesystem::exists(root.File("ABC/00/two.ABC")));
 }
 
-// Filing a piece again over its own segment file first removes the file's row; when that
-// fails the file is left as it is, so that the row still holds.
+// Filing a piece again over its own segment file removes the file's row before the new file
+// takes its name; when that fails the file is left as it is, so that the row still holds, and
+// the new file written beside it is gone.
 TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
     testsupport::TempDir root;
     std::vector<std::string> printed;
@@ -130,6 +131,10 @@ TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
                                                 "' cannot be removed, file not replaced\n"});
     EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
     EXPECT_EQ(Catalogue().Rows(), rows);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.File("ABC/00")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(writer.AllFiled());
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(CatalogueFaults);

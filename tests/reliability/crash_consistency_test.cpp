@@ -5,7 +5,10 @@
 // segments of at most two minutes, so that every channel has a created, an appended and a
 // second created segment, under a 1 MiB quota that deletes an older segment half-way. It runs
 // in a forked child and is killed with SIGKILL right after its n-th file call, or right after
-// its n-th catalogue statement, for every n of an undisturbed run.
+// its n-th catalogue statement, for every n of an undisturbed run; or that call fails, and the
+// run's status must tell whether it filed everything. Both are done again while filing the
+// recording a second time over its complete archive, where the first piece of every segment
+// replaces the segment's file (written beside it, then renamed over it).
 //
 // KORVANE_CRASH_STRIDE=k checks only every k-th point (default 1; in the sanitizer build 3 on
 // SQLite and 8 on PostgreSQL).
@@ -71,18 +74,26 @@ class CrashConsistency : public testsupport::CatalogueTest {
                 if (kill) {
                     EXPECT_EQ(killed.signal, SIGKILL) << killed.out;
                 } else {
-                    // A failure is reported and the run ends as its status says: "Done!" and 0,
-                    // or a recorder file that could not be opened (-4) or read (-5).
+                    // A failure is reported and the run ends as its status says: "Done!" and 0
+                    // or -7 (not all filed, its line last), or a recorder file that could not
+                    // be opened (-4) or read (-5).
                     EXPECT_EQ(killed.signal, 0) << killed.out;
-                    EXPECT_TRUE(killed.exitCode == 0 || killed.exitCode == 252 ||
-                                killed.exitCode == 251)
+                    EXPECT_TRUE(killed.exitCode == 0 || killed.exitCode == 249 ||
+                                killed.exitCode == 252 || killed.exitCode == 251)
                         << killed.exitCode;
                     EXPECT_EQ(killed.out.find("\nDone!\n") != std::string::npos,
-                              killed.exitCode == 0)
+                              killed.exitCode == 0 || killed.exitCode == 249)
+                        << killed.out;
+                    EXPECT_EQ(killed.out.ends_with("\nERROR: not all data could be filed!!!\n"),
+                              killed.exitCode == 249)
                         << killed.out;
                 }
                 const ArchiveState left = Capture(root_, Catalogue());
                 for (const std::string& claim : BrokenClaims(left, end)) ADD_FAILURE() << claim;
+                // A run that says it lost nothing has filed all an undisturbed run files.
+                if (!kill && killed.exitCode == 0) {
+                    EXPECT_EQ(Shortfall(end, left), "") << "failed run printed:\n" << killed.out;
+                }
 
                 gFaultPlan = {};
                 ChildRun again = Convert();
@@ -164,6 +175,9 @@ TEST_P(CrashConsistency, FailingAnyFileCallOrStatement) {
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const ArchiveState filed = Capture(root_, Catalogue());
     DisturbEverywhere(scenario_->Before(), filed, "first filing", Disturbance::kFail);
+    if (HasFailure()) return;
+    // Each segment's first piece replaces the segment's file.
+    DisturbEverywhere(filed, filed, "filing again", Disturbance::kFail);
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(CrashConsistency);

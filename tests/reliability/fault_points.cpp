@@ -36,7 +36,7 @@ bool Tick(PointKind kind) {
     return gFaultPlan.disturbance == Disturbance::kFail;
 }
 
-int OnFileCall(platform::FileCall, const char*) {
+int OnFileCall(platform::FileCall, const char*, int) {
     return Tick(kFileCall) ? EIO : 0;
 }
 

@@ -1,5 +1,5 @@
 // The PostgreSQL server stops in the middle of a run: every catalogue operation from then on
-// prints its error, the run goes on to its end and reports success as its flushes would, no row
+// prints its error, the run goes on to its end and ends with status -7 (not all filed), no row
 // claims a file that does not hold its samples, and once the server is back the same run files
 // what an undisturbed run files.
 //
@@ -127,8 +127,9 @@ TEST_P(ServerLoss, RunGoesOnAndFilingAgainRestoresTheArchive) {
         ASSERT_NO_THROW(Catalogue().Reconnect());
 
         EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.exitCode, 249) << run.out;
         EXPECT_NE(run.out.find("\nDone!\n\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(run.out.ends_with("\nERROR: not all data could be filed!!!\n")) << run.out;
         EXPECT_EQ(run.out.find(Catalogue().Pwd()), std::string::npos);
         // Each record-set operation after the halt printed the driver's text about the lost
         // connection, then its own line end (an empty line): at least one block for each
@@ -173,7 +174,7 @@ bool SomeoneWaitsForALock(testsupport::TestCatalogue& catalogue, int seconds) {
 }
 
 // The real program loses its server part-way through a long run: it goes on to its end, reports
-// each failed catalogue operation, and exits after "Done!" with status 0 through the process's
+// each failed catalogue operation, and exits after "Done!" with status -7 through the process's
 // own exit, which closes the broken connection.
 //
 // The halt lands mid-run for certain: channel BHE continues a segment catalogued before the run,
@@ -219,8 +220,9 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
 
     const std::string out = run.Output();
     EXPECT_NE(filed[0][0], "0") << "the run had written no row of its own before the halt";
-    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(exitCode, 249) << out;
     EXPECT_NE(out.find("\nDone!\n\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("\nERROR: not all data could be filed!!!\n")) << out;
     EXPECT_NE(out.find("\n\n\n"), std::string::npos) << "no catalogue operation failed:\n" << out;
     EXPECT_EQ(out.find(Catalogue().Pwd()), std::string::npos);
     const ArchiveState state = Capture(root, Catalogue());

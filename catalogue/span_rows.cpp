@@ -1,0 +1,154 @@
+#include "catalogue/span_rows.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "catalogue/sql_text.h"
+#include "platform/odbc_handle.h"
+#include "platform/statement_hook.h"
+
+namespace {
+
+// The query, in pieces: its columns, the optional conditions, and its order, which is that of
+// the index FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY). The times become
+// microseconds only within the years 1 to 9999 (%lld and %lld seconds), so that no value of a
+// row can make the cast overflow, which fails the whole query on PostgreSQL; a NaN compares
+// false there, NULL on SQLite. They are rounded half up with floor, the same on both: round()
+// takes halves away from zero on SQLite but to even on PostgreSQL.
+constexpr const char* kSpanRowsSelect =
+    "select sta,ch,sps,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor(tbegin*1000000+0.5) as bigint) end,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end "
+    "from filelist where creater='%s'";
+constexpr const char* kStationCondition = " and sta='%s'";
+constexpr const char* kChannelCondition = " and ch='%s'";
+constexpr const char* kBeginsBeforeCondition = " and tbegin<%.6f";
+constexpr const char* kEndsNotBeforeCondition = " and tbegin+tqty>=%.6f";
+// Half a sample period of the row's own rate; the CASE keeps a rate of 0 from being divided by.
+constexpr const char* kEndsNotHalfPeriodBeforeCondition =
+    " and tbegin+tqty>=%.6f-(case when sps>0 then 0.5/sps else 0 end)";
+constexpr const char* kSpanRowsOrder = " order by sta,ch,sps,tbegin";
+
+// Rows read per fetch.
+constexpr SQLULEN kRowsPerFetch = 256;
+
+// Seconds of slack in the window's conditions, so that a row whose times round onto the edge
+// is never left out; the rows it lets in take no part, as the reader clips to the window.
+constexpr double kWindowSlack = 0.001;
+
+// StepAPI=1: the SQLite driver steps through the result as it is fetched instead of reading it
+// whole first (it does so only for a statement without parameters). UseDeclareFetch=1: the
+// PostgreSQL driver reads through a cursor, Fetch rows at a time, instead of the whole result.
+constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=10000;";
+
+// Column-wise buffers for one block of rows.
+struct RowBlock {
+    std::array<std::array<char, kSpanRowNameBytes>, kRowsPerFetch> station, channel;
+    std::array<double, kRowsPerFetch> sampleRate;
+    std::array<SQLBIGINT, kRowsPerFetch> begin, end;
+    std::array<SQLLEN, kRowsPerFetch> stationLength, channelLength, sampleRateLength, beginLength,
+        endLength;
+};
+
+std::string_view NameOf(const std::array<char, kSpanRowNameBytes>& buffer, SQLLEN length,
+                        bool* cut) {
+    if (length == SQL_NULL_DATA) return {};
+    // SQL_NO_TOTAL or a length beyond the buffer: the driver cut the text to fit.
+    if (length < 0 || static_cast<size_t>(length) >= kSpanRowNameBytes) {
+        *cut = true;
+        return std::string_view(buffer.data());
+    }
+    return std::string_view(buffer.data(), static_cast<size_t>(length));
+}
+
+double NumberOf(double value, SQLLEN length) {
+    return length == SQL_NULL_DATA ? NAN : value;
+}
+
+bool Fail(SQLSMALLINT type, SQLHANDLE handle, std::string* error) {
+    *error = platform::DiagnosticText(type, handle);
+    if (error->empty()) *error = "the catalogue query failed\n";
+    return false;
+}
+
+}  // namespace
+
+std::string SpanRowsSql(const SpanRowSelection& selection) {
+    const auto first = static_cast<long long>(kFirstSecondOfYear1);
+    const auto last = static_cast<long long>(kFirstSecondOfYear10000);
+    std::string sql = SqlFormat(kSpanRowsSelect, first, last, first, last, first, last, first, last,
+                                SqlQuote(selection.creator).c_str());
+    if (selection.station)
+        sql += SqlFormat(kStationCondition, SqlQuote(*selection.station).c_str());
+    if (selection.channel)
+        sql += SqlFormat(kChannelCondition, SqlQuote(*selection.channel).c_str());
+    if (selection.windowEnd)
+        sql += SqlFormat(kBeginsBeforeCondition, *selection.windowEnd + kWindowSlack);
+    if (selection.windowStart) {
+        const double start = *selection.windowStart - kWindowSlack;
+        if (selection.tolerance)
+            sql += SqlFormat(kEndsNotBeforeCondition, start - *selection.tolerance);
+        else
+            sql += SqlFormat(kEndsNotHalfPeriodBeforeCondition, start);
+    }
+    return sql + kSpanRowsOrder;
+}
+
+std::string StreamingConnectString(const std::string& connect) {
+    std::string streaming = connect;
+    if (!streaming.empty() && streaming.back() != ';') streaming += ';';
+    return streaming + kStreamingOptions;
+}
+
+bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
+                  const std::function<bool(const SpanRow&)>& onRow, std::string* error) {
+    platform::OdbcHandle statement =
+        platform::OdbcHandle::Allocate(SQL_HANDLE_STMT, database->Handle());
+    if (!statement) return Fail(SQL_HANDLE_DBC, database->Handle(), error);
+    SQLHSTMT handle = statement.Get();
+
+    auto block = std::make_unique<RowBlock>();
+    SQLULEN fetched = 0;
+    if (!platform::Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                            reinterpret_cast<SQLPOINTER>(kRowsPerFetch), 0)) ||
+        !platform::Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)))
+        return Fail(SQL_HANDLE_STMT, handle, error);
+
+    const std::string sql = SpanRowsSql(selection);
+    if (!platform::Succeeded(platform::ExecDirect(handle, sql)))
+        return Fail(SQL_HANDLE_STMT, handle, error);
+
+    const bool bound =
+        platform::Succeeded(SQLBindCol(handle, 1, SQL_C_CHAR, block->station[0].data(),
+                                       kSpanRowNameBytes, block->stationLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 2, SQL_C_CHAR, block->channel[0].data(),
+                                       kSpanRowNameBytes, block->channelLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 3, SQL_C_DOUBLE, block->sampleRate.data(), 0,
+                                       block->sampleRateLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 4, SQL_C_SBIGINT, block->begin.data(), 0,
+                                       block->beginLength.data())) &&
+        platform::Succeeded(
+            SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0, block->endLength.data()));
+    if (!bound) return Fail(SQL_HANDLE_STMT, handle, error);
+
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(handle);
+        if (rc == SQL_NO_DATA) return true;
+        if (!platform::Succeeded(rc)) return Fail(SQL_HANDLE_STMT, handle, error);
+        for (SQLULEN i = 0; i < fetched; ++i) {
+            SpanRow row{};
+            row.station = NameOf(block->station[i], block->stationLength[i], &row.nameCut);
+            row.channel = NameOf(block->channel[i], block->channelLength[i], &row.nameCut);
+            row.sampleRate = NumberOf(block->sampleRate[i], block->sampleRateLength[i]);
+            row.timesKnown =
+                block->beginLength[i] != SQL_NULL_DATA && block->endLength[i] != SQL_NULL_DATA;
+            row.begin = block->begin[i];
+            row.end = block->end[i];
+            if (!onRow(row)) return true;
+        }
+    }
+}

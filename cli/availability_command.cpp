@@ -1,0 +1,187 @@
+// korvane-archive availability [STATION [CHANNEL]] [--start T] [--end T] [--extent | --gaps]
+//     [--tolerance SECONDS] [--format text|json|csv] [--plot FILE.png|FILE.svg]
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "availability/availability.h"
+#include "availability/fan_out_sink.h"
+#include "availability/plot.h"
+#include "availability/report.h"
+#include "catalogue/span_rows.h"
+#include "cli/archive_session.h"
+#include "cli/command_failure.h"
+#include "cli/commands.h"
+#include "cli/output_stream_buffer.h"
+#include "extract/extract_output.h"
+
+namespace {
+
+// Exit statuses of availability (besides kUsageStatus).
+constexpr int kDone = 0;
+constexpr int kNoData = 3;
+
+// The longest joining tolerance taken, in seconds: some 31 years.
+constexpr double kLongestTolerance = 1e9;
+
+struct AvailabilityOptions {
+    std::string station;
+    std::string channel;
+    std::string start;
+    std::string end;
+    double tolerance = 0;
+    std::string format = "text";
+    std::string plot;
+    bool extent = false;
+    bool gaps = false;
+    // To tell whether they were given.
+    CLI::Option* stationOption = nullptr;
+    CLI::Option* channelOption = nullptr;
+    CLI::Option* startOption = nullptr;
+    CLI::Option* endOption = nullptr;
+    CLI::Option* toleranceOption = nullptr;
+    CLI::Option* plotOption = nullptr;
+};
+
+AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
+    AvailabilityRequest request;
+    if (o.stationOption->count() > 0) request.station = o.station;
+    if (o.channelOption->count() > 0) request.channel = o.channel;
+    if (o.startOption->count() > 0) request.start = ParseTimeArgument("--start", o.start);
+    if (o.endOption->count() > 0) request.end = ParseTimeArgument("--end", o.end);
+    if (request.start && request.end && *request.end <= *request.start)
+        UsageError("--end '" + o.end + "'", "not after --start");
+    if (o.toleranceOption->count() > 0) {
+        if (!(o.tolerance >= 0 && o.tolerance <= kLongestTolerance))
+            UsageError("--tolerance " + o.toleranceOption->as<std::string>(),
+                       "not a number of seconds from 0 to 1e9");
+        request.tolerance = std::llround(o.tolerance * static_cast<double>(kMicrosecondsPerSecond));
+    }
+    return request;
+}
+
+ReportFormat FormatOf(const std::string& name) {
+    if (name == "json") return ReportFormat::kJson;
+    if (name == "csv") return ReportFormat::kCsv;
+    return ReportFormat::kText;
+}
+
+// Draws `plot` into the file at `path`, which appears only when complete.
+void WritePicture(const AvailabilityPlot& plot, const std::string& path, PictureFormat format) {
+    const std::unique_ptr<ExtractOutput> file = FileOutput(path);
+    std::optional<OutputFailure> failure;
+    std::string error;
+    const bool drawn = plot.Write(
+        format,
+        [&](const unsigned char* data, size_t size) {
+            try {
+                file->Write(reinterpret_cast<const char*>(data), size);
+                return true;
+            } catch (const OutputFailure& refused) {
+                failure = refused;
+                return false;
+            }
+        },
+        &error);
+    if (failure) throw CommandFailure{kUsageStatus, failure->what, failure->reason};
+    if (!drawn) throw CommandFailure{kUsageStatus, path, error};
+    try {
+        file->Commit();
+    } catch (const OutputFailure& refused) {
+        throw CommandFailure{kUsageStatus, refused.what, refused.reason};
+    }
+}
+
+int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& options) {
+    AvailabilityRequest request = RequestOf(options);
+    std::optional<PictureFormat> pictureFormat;
+    if (options.plotOption->count() > 0) {
+        pictureFormat = PictureFormatOf(options.plot);
+        if (!pictureFormat) UsageError("--plot '" + options.plot + "'", "not a .png or .svg file");
+    }
+    const ReportKind kind = options.extent ? ReportKind::kExtent
+                            : options.gaps ? ReportKind::kGaps
+                                           : ReportKind::kSpans;
+
+    ArchiveSettings settings = ReadArchiveSettings(shared);
+    request.creator = settings.creator;
+    // The rows stream from the catalogue instead of being read all before the first.
+    settings.database.connect = StreamingConnectString(settings.database.connect);
+    CDatabase database;
+    OpenCatalogue(database, settings);
+
+    const std::unique_ptr<ExtractOutput> standardOutput = StandardOutput();
+    OutputStreamBuffer buffer(standardOutput.get());
+    std::ostream out(&buffer);
+    const std::unique_ptr<SpanSink> report = MakeReportWriter(kind, FormatOf(options.format), &out);
+    AvailabilityPlot plot(request.start, request.end);
+    FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &plot}
+                                   : std::vector<SpanSink*>{report.get()});
+    const AvailabilityResult result = ReadAvailability(&database, request, &sinks);
+    out.flush();
+    if (buffer.Failure())
+        throw CommandFailure{kUsageStatus, buffer.Failure()->what, buffer.Failure()->reason};
+    if (!result.read)
+        throw CommandFailure{kUsageStatus, "catalogue query",
+                             CatalogueText(result.error, settings)};
+    if (result.rowsSkipped > 0)
+        PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
+                                      " rows without a usable rate, times or name left out");
+    if (result.seriesReported == 0) return kNoData;
+    if (pictureFormat) WritePicture(plot, options.plot, *pictureFormat);
+    return kDone;
+}
+
+}  // namespace
+
+void AddAvailabilityCommand(CommandLine& line) {
+    auto options = std::make_shared<AvailabilityOptions>();
+    CLI::App* command = &line.AddCommand(
+        "availability",
+        "Lists the continuous spans of the archive, their extent or the gaps between them, from "
+        "the catalogue alone, and draws them.",
+        [options](const SharedOptions& shared) { return RunAvailability(shared, *options); });
+    command->footer(
+        "Rows of a station, channel and rate join while the next starts no later than the span's\n"
+        "end plus the tolerance (half a sample period unless --tolerance is given). Times are\n"
+        "UTC. Exit status: 0 done; 2 usage error, bad configuration, catalogue unreachable, or\n"
+        "an output that cannot be written; 3 no data in the request (nothing written).");
+    options->stationOption = command->add_option("STATION", options->station,
+                                                 "station name (STA); every station if none");
+    options->channelOption = command->add_option("CHANNEL", options->channel,
+                                                 "channel name (CH); every channel if none");
+    options->startOption =
+        command
+            ->add_option("--start", options->start,
+                         "cut spans and gaps at this instant, UTC: YYYY-MM-DD or "
+                         "YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+            ->type_name("T");
+    options->endOption =
+        command
+            ->add_option("--end", options->end, "cut them at this instant (excluded), as --start")
+            ->type_name("T");
+    CLI::Option* extent = command->add_flag(
+        "--extent", options->extent,
+        "one line per channel and rate: earliest, latest, spans and coverage in percent");
+    CLI::Option* gaps = command->add_flag("--gaps", options->gaps,
+                                          "one line per gap: its start, end, seconds and missing "
+                                          "samples");
+    extent->excludes(gaps);
+    options->toleranceOption = command
+                                   ->add_option("--tolerance", options->tolerance,
+                                                "join rows whose gap is at most this many seconds")
+                                   ->type_name("SECONDS");
+    command->add_option("--format", options->format, "text, json or csv")
+        ->check(CLI::IsMember({"text", "json", "csv"}))
+        ->type_name("FORMAT")
+        ->capture_default_str();
+    options->plotOption =
+        command
+            ->add_option("--plot", options->plot,
+                         "also draw the spans and gaps into this picture, PNG or SVG by its "
+                         "extension")
+            ->type_name("FILE");
+}

@@ -1,0 +1,237 @@
+// korvane-archive availability on archives filed by the built korvane from generated
+// recordings with gaps between them: its reports in every format, its picture, its exit
+// statuses. Run on SQLite and on PostgreSQL.
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "availability/plot.h"
+#include "catalogue/span_rows.h"
+#include "tests/availability/availability_test_util.h"
+#include "tests/support/program_runner.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+using availability_test::CsvTable;
+using availability_test::JsonTable;
+using availability_test::kExtentHeader;
+using availability_test::kGapsHeader;
+using availability_test::kSpansHeader;
+using availability_test::TextTable;
+using recwriter::RecordingSpec;
+
+// One minute at most per segment (59 s in fact): a recording of a minute or more fills
+// several segments, whose rows must join again.
+const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=1\n";
+
+// Channels BHZ and BHN from 2003-02-01 `timeOfDay`, `seconds` long, at 1 / `interval` samples
+// per second.
+RecordingSpec Recording(double timeOfDay, double seconds, double interval = 0.01) {
+    RecordingSpec spec;
+    spec.channels = {{"BHZ"}, {"BHN"}};
+    spec.bits = 32;
+    spec.sampleInterval = interval;
+    spec.timeOfDay = timeOfDay;
+    spec.frames = std::llround(seconds / interval);
+    return spec;
+}
+
+constexpr double k0715 = 7 * 3600 + 15 * 60;  // 07:15:00
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+class AvailabilityProgram : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
+        fs::create_directory(folder_.Archive());
+    }
+
+    void File(const RecordingSpec& spec) {
+        folder_.Recording("rec.dat", spec);
+        const ProgramResult result = folder_.Run({"rec.dat", "ABC"});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+    }
+
+    // Five runs: 90 s; 60 s after a gap of 30 s; 30 s one sample period late, which korvane
+    // appends as if it were not; 30 s two periods late, which it files apart; and, after a
+    // gap, 10 s at 200 samples per second.
+    void FileArchiveWithGaps() {
+        File(Recording(k0715 + 0.25, 90));
+        File(Recording(k0715 + 120.25, 60));
+        File(Recording(k0715 + 180.26, 30));
+        File(Recording(k0715 + 210.27, 30));
+        File(Recording(k0715 + 300.25, 10, 0.005));
+    }
+
+    ProgramResult Archive(std::vector<std::string> args) const {
+        args.insert(args.begin(), "availability");
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           args,
+                           folder_.dir.Path(),
+                           {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+    }
+
+    KorvaneFolder folder_;
+};
+
+TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {
+    FileArchiveWithGaps();
+    ASSERT_GT(Catalogue().Rows().size(), 8u) << "the recordings fill several rows each";
+    const std::vector<CatalogueRow> rows = Catalogue().Rows();
+
+    const std::string spans =
+        "ABC      BHN     100        2003-02-01T07:15:00.250000Z 2003-02-01T07:16:30.250000Z\n"
+        "ABC      BHN     100        2003-02-01T07:17:00.250000Z 2003-02-01T07:18:30.250000Z\n"
+        "ABC      BHN     100        2003-02-01T07:18:30.270000Z 2003-02-01T07:19:00.270000Z\n"
+        "ABC      BHN     200        2003-02-01T07:20:00.250000Z 2003-02-01T07:20:10.250000Z\n";
+    const std::string gaps =
+        "ABC      BHN     100        2003-02-01T07:16:30.250000Z 2003-02-01T07:17:00.250000Z "
+        "30.000000       3000\n"
+        "ABC      BHN     100        2003-02-01T07:18:30.250000Z 2003-02-01T07:18:30.270000Z "
+        "0.020000        2\n";
+    const std::string extent =
+        "ABC      BHN     100        2003-02-01T07:15:00.250000Z 2003-02-01T07:19:00.270000Z 3 "
+        "    87.49\n"
+        "ABC      BHN     200        2003-02-01T07:20:00.250000Z 2003-02-01T07:20:10.250000Z 1 "
+        "    100.00\n";
+    auto bhz = [](std::string text) {
+        for (size_t at = text.find("BHN"); at != std::string::npos; at = text.find("BHN", at))
+            text.replace(at, 3, "BHZ");
+        return text;
+    };
+    const struct {
+        std::vector<std::string> options;
+        ReportKind kind;
+        std::string expected;
+    } cases[] = {
+        {{}, ReportKind::kSpans, kSpansHeader + spans + bhz(spans)},
+        {{"--gaps"}, ReportKind::kGaps, kGapsHeader + gaps + bhz(gaps)},
+        {{"--extent"}, ReportKind::kExtent, kExtentHeader + extent + bhz(extent)},
+        {{"ABC", "BHZ", "--extent"}, ReportKind::kExtent, kExtentHeader + bhz(extent)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ProgramResult text = Archive(c.options);
+        EXPECT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(text.err, "");
+        EXPECT_EQ(text.out, c.expected);
+        std::vector<std::string> csv = c.options, json = c.options;
+        csv.insert(csv.end(), {"--format", "csv"});
+        json.insert(json.end(), {"--format", "json"});
+        EXPECT_EQ(CsvTable(Archive(csv).out), TextTable(text.out));
+        EXPECT_EQ(JsonTable(Archive(json).out, c.kind), TextTable(text.out));
+    }
+    EXPECT_EQ(Catalogue().Rows(), rows) << "the catalogue is only read";
+}
+
+TEST_P(AvailabilityProgram, PictureOfTheArchive) {
+    FileArchiveWithGaps();
+    // The picture's layout as the program draws it: the same rows through the library.
+    CDatabase streaming;
+    streaming.OpenEx(StreamingConnectString(Catalogue().ConnectString()));
+    AvailabilityPlot expected(std::nullopt, std::nullopt);
+    AvailabilityRequest everything;
+    everything.creator = kCreatorName;
+    ASSERT_TRUE(ReadAvailability(&streaming, everything, &expected).read);
+    const AvailabilityPlot::Geometry geometry = expected.Layout();
+    const int64_t base = 1044057600LL * kMicrosecondsPerSecond;  // 2003-02-01
+    auto at = [base](double timeOfDay) {
+        return base + static_cast<int64_t>(timeOfDay * kMicrosecondsPerSecond);
+    };
+
+    const ProgramResult result = Archive({"--extent", "--plot", "abc.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(
+        cairo_image_surface_create_from_png(folder_.dir.File("abc.png").c_str()));
+    ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+    // One row per channel, its two rates together.
+    EXPECT_EQ(cairo_image_surface_get_width(image.get()), AvailabilityPlot::kWidth);
+    EXPECT_EQ(cairo_image_surface_get_height(image.get()), AvailabilityPlot::PictureHeight(2));
+    auto pixel = [&](int64_t instant, int row) {
+        const unsigned char* data = cairo_image_surface_get_data(image.get()) +
+                                    AvailabilityPlot::Geometry::RowMiddle(row) *
+                                        cairo_image_surface_get_stride(image.get()) +
+                                    4 * geometry.Column(instant);
+        return PlotColour{data[2], data[1], data[0]};  // RGB24 words, little-endian
+    };
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(pixel(at(k0715 + 60), row), kDataColour);
+        EXPECT_EQ(pixel(at(k0715 + 105), row), kGapColour) << "the gap of 30 s";
+        EXPECT_EQ(pixel(at(k0715 + 270), row), kGapColour) << "between the two rates";
+        EXPECT_EQ(pixel(at(k0715 + 305), row), kDataColour) << "200 samples per second";
+    }
+
+    ASSERT_EQ(Archive({"--plot", "abc.svg"}).exitCode, 0);
+    const std::string svg = ReadFileBytes(folder_.dir.File("abc.svg"));
+    EXPECT_TRUE(svg.starts_with("<?xml"));
+    EXPECT_NE(svg.find("width=\"1200pt\" height=\"" +
+                       std::to_string(AvailabilityPlot::PictureHeight(2)) + "pt\""),
+              std::string::npos);
+}
+
+TEST_P(AvailabilityProgram, NoDataInTheRequestWritesNothing) {
+    FileArchiveWithGaps();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"XYZ", "--plot", "none.png"},
+          {"ABC", "BHE", "--plot", "none.png"},
+          {"--start", "2003-02-01T07:16:30.25", "--end", "2003-02-01T07:17:00.25", "--plot",
+           "none.png", "--format", "json"},
+          {"--creator", "Other", "--gaps", "--plot", "none.png"}}) {
+        const ProgramResult result = Archive(args);
+        EXPECT_EQ(result.exitCode, 3) << args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_FALSE(fs::exists(folder_.dir.File("none.png")));
+}
+
+TEST_P(AvailabilityProgram, AWindowCutsTheSpans) {
+    FileArchiveWithGaps();
+    const ProgramResult result = Archive({"ABC", "BHZ", "--start", "2003-02-01T07:16:00", "--end",
+                                          "2003-02-01T07:18:15Z", "--extent"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // 30.25 s + 74.75 s of the window's 135 s.
+    EXPECT_EQ(result.out, kExtentHeader +
+                              "ABC      BHZ     100        2003-02-01T07:16:00.000000Z "
+                              "2003-02-01T07:18:15.000000Z 2     77.77\n");
+}
+
+TEST_P(AvailabilityProgram, FailuresOfCatalogueAndOutput) {
+    FileArchiveWithGaps();
+    // Standard output that cannot be written: status 2, the reason named.
+    const ProgramResult full =
+        RunProgram({"/bin/sh",
+                    {"-c", "exec \"$0\" availability > /dev/full", BuiltProgram("korvane-archive")},
+                    folder_.dir.Path(),
+                    {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "korvane-archive: standard output: No space left on device\n");
+
+    // A picture that cannot be written: the report is out, the picture named with the reason.
+    const ProgramResult picture = Archive({"--plot", "no/such/folder/abc.png"});
+    EXPECT_EQ(picture.exitCode, 2);
+    EXPECT_NE(picture.err.find("no/such/folder/abc.png"), std::string::npos) << picture.err;
+    EXPECT_NE(picture.err.find("No such file or directory"), std::string::npos) << picture.err;
+
+    // A catalogue without its table.
+    Catalogue().Execute("DROP TABLE FILELIST");
+    const ProgramResult query = Archive({});
+    EXPECT_EQ(query.exitCode, 2);
+    EXPECT_TRUE(query.err.starts_with("korvane-archive: catalogue query: ")) << query.err;
+    EXPECT_EQ(query.out, "");
+}
+
+KORVANE_INSTANTIATE_CATALOGUE_TESTS(AvailabilityProgram);
+
+}  // namespace
+}  // namespace testsupport

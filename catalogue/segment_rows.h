@@ -26,6 +26,8 @@ struct SegmentRowValues {
     double sps = 0;
     int32_t gain = 0;
     int32_t datatype = 0;
+
+    friend bool operator==(const SegmentRowValues&, const SegmentRowValues&) = default;
 };
 
 // The row a selection found, with its record set still on it, so that a change of that very

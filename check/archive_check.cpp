@@ -11,8 +11,8 @@
 #include <memory>
 #include <set>
 
+#include "catalogue/station_rows.h"
 #include "check/check_status.h"
-#include "check/station_rows.h"
 #include "segment/segment_path.h"
 
 namespace {

@@ -7,6 +7,16 @@
 #include <cstdint>
 #include <string>
 
+// Which file, and how long: a file step of a repair changes only the very file it judged, as
+// it was then.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FileFacts {
     enum class State {
         kAbsent,      // no such file (or a directory on the way is missing)
@@ -21,7 +31,7 @@ struct FileFacts {
     int64_t size = 0;
     std::string head;  // its first bytes, up to a header's size; empty when they could not be read
 
-    friend bool operator==(const FileFacts&, const FileFacts&) = default;
+    FileIdentity Identity() const { return {device, inode, size}; }
 };
 
 // Opens `path` without following a symbolic link at its end (nor blocking on a FIFO), and

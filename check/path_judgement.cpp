@@ -79,13 +79,18 @@ int64_t ClaimOf(const StationRow& row) {
     return ClaimedSampleCount(*row.tqty, *row.sps);
 }
 
-// The header a writer gives a segment of `station` with these values, read back, so that
-// names cut to fit the header compare as the writer cut them.
+// The header a writer gives a segment of `station` with these values.
+std::string WrittenHeaderBytes(const std::string& station, const std::string& channel, double sps,
+                               double tbegin) {
+    std::string area(kSegmentHeaderSize, '\0');
+    FormatSegmentHeader(area.data(), station, channel, sps, tbegin);
+    return area;
+}
+
+// That header read back, so that names cut to fit the header compare as the writer cut them.
 std::optional<SegmentHeader> WrittenHeader(const std::string& station, const std::string& channel,
                                            double sps, double tbegin) {
-    char area[kSegmentHeaderSize];
-    FormatSegmentHeader(area, station, channel, sps, tbegin);
-    return ParseSegmentHeader(std::string_view(area, sizeof area), nullptr);
+    return ParseSegmentHeader(WrittenHeaderBytes(station, channel, sps, tbegin), nullptr);
 }
 
 // The fields in which `header` disagrees with `row` of `station`, e.g.
@@ -135,8 +140,11 @@ std::optional<SegmentHeader> HeaderOf(const FileFacts& file, std::string* why) {
     return ParseSegmentHeader(file.head, why);
 }
 
+// A row that can be written again as it is: every column has a value, and its data offset is
+// the one every row is written with.
 bool Usable(const StationRow& row) {
-    return ValidRate(row.sps) && row.gain && row.datatype && row.tbegin && row.tqty && row.foff;
+    return ValidRate(row.sps) && row.gain && row.datatype && row.tbegin && row.tqty &&
+           row.foff == kSegmentDataOffset;
 }
 
 std::string RowsText(size_t count) {
@@ -227,7 +235,15 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
         return verdict;
     }
 
-    // The file is there: its contents, its header, and each row against them.
+    // The file is there. Most often it is exactly as its one row says: its length is what the
+    // row claims and its header is byte for byte the one the writer gives the row's values.
+    verdict.file = file.Identity();
+    if (count == 1 && ClaimOf(rows[0]) >= 0 && file.size == LengthOf(ClaimOf(rows[0])) &&
+        rows[0].foff == kSegmentDataOffset && rows[0].tbegin && std::isfinite(*rows[0].tbegin) &&
+        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin))
+        return verdict;
+
+    // Else its contents, its header, and each row against them.
     const int64_t size = file.size;
     const Contents contents = ContentsOf(size);
     std::string headerWhy;
@@ -288,8 +304,8 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     if (collapsed) {
         RepairStep step = Step(RepairStep::Kind::kReplaceRows,
                                rowsText + " replaced by one, " + ClaimText(target, tqty));
-        step.row = {station,       row.channel, cpath, *row.sps, *row.gain,
-                    *row.datatype, *row.tbegin, tqty,  *row.foff};
+        step.row = {cpath, station,  row.channel, "",           *row.tbegin,
+                    tqty,  *row.sps, *row.gain,   *row.datatype};
         verdict.steps.push_back(step);
     } else if (count == 1 && target != claim) {
         RepairStep step =
@@ -313,6 +329,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
     }
     if (file.state != FileFacts::State::kPresent) return verdict;
 
+    verdict.file = file.Identity();
     const int64_t size = file.size;
     const Contents contents = ContentsOf(size);
     const std::string sizeText = std::to_string(size) + " bytes";
@@ -373,9 +390,15 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
                               Number(header->sampleRate) + ", TBEGIN " + StartText(header->start) +
                               " (the header's start, to the whole second), " +
                               ClaimText(contents.samples, tqty));
-    add.row = {station,           header->channel,          cpath,  header->sampleRate,
-               kSegmentRowGain,   kSegmentRowDataTypeFloat, tbegin, tqty,
-               kSegmentDataOffset};
+    add.row = {cpath,
+               station,
+               header->channel,
+               "",
+               tbegin,
+               tqty,
+               header->sampleRate,
+               kSegmentRowGain,
+               kSegmentRowDataTypeFloat};
     verdict.steps.push_back(add);
     if (contents.partial > 0) verdict.steps.push_back(CutFile(size, LengthOf(contents.samples)));
     return verdict;

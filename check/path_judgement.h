@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/station_rows.h"
 #include "check/file_facts.h"
 #include "check/finding.h"
 #include "check/repair_step.h"
-#include "check/station_rows.h"
 
 struct PathVerdict {
     std::string cpath;  // as the rows have it; for an orphan, the path its row gets
     std::vector<Finding> findings;
     std::vector<RepairStep> steps;  // in the order to carry them out
+    FileIdentity file;              // the file judged, which file steps change
 };
 
 // The rows of `station` that have the path `cpath` (one or more, oldest first) against what

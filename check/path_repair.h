@@ -14,10 +14,10 @@ struct PathRepairContext {
     const std::string& creator;
     const std::string& station;
     const std::string& diskPath;  // the file of the path
-    const FileFacts& file;        // as it was judged: a file step changes only that very file
 };
 
-// Carries out the steps of `verdict` in order, calling `done` with each step's action once it
+// Carries out the steps of `verdict` in order (a file step only on the file it judged, as it
+// was then), calling `done` with each step's action once it
 // is done. Stops at the first step that fails and returns false with *failure saying what
 // failed; the steps before it stay done, which the order of the steps makes safe.
 bool RepairPath(const PathVerdict& verdict, const PathRepairContext& context,

@@ -6,20 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// A row as a repair writes it (CREATER is the check's, LDDATE the time of the write).
-struct NewRow {
-    std::string station;
-    std::string channel;
-    std::string cpath;
-    double sps = 0;
-    int32_t gain = 0;
-    int32_t datatype = 0;
-    double tbegin = 0;
-    double tqty = 0;
-    int32_t foff = 0;
-
-    friend bool operator==(const NewRow&, const NewRow&) = default;
-};
+#include "catalogue/segment_rows.h"
 
 struct RepairStep {
     enum class Kind {
@@ -31,10 +18,8 @@ struct RepairStep {
         kRemoveFile,   // the file removed
     };
     Kind kind = Kind::kDeleteRows;
-    std::string action;  // what is printed once it is done
-    NewRow row;
+    std::string action;    // what is printed once it is done
+    SegmentRowValues row;  // its creator is the repair's
     double tqty = 0;
     int64_t length = 0;
-
-    friend bool operator==(const RepairStep&, const RepairStep&) = default;
 };

@@ -5,18 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
-#include <unordered_map>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
 #include "archive/station_lock.h"
+#include "catalogue/station_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "check/file_facts.h"
 #include "check/path_judgement.h"
 #include "check/path_repair.h"
-#include "check/station_rows.h"
 #include "check/station_walk.h"
 #include "segment/segment_path.h"
 
@@ -28,26 +27,41 @@ std::string DiskRelative(std::string cpath) {
     return cpath;
 }
 
-// What the rows and the files of one station give, path by path.
+// The files of the rows, known by device and inode, whatever spelling of a path led to them.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+struct FileKeyHash {
+    size_t operator()(const FileKey& key) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 31 + key.device);
+    }
+};
+using FileKeys = std::unordered_set<FileKey, FileKeyHash>;
+
+// What the rows and the files of one station give: the verdicts that found something.
 struct StationJudgement {
     std::vector<PathVerdict> verdicts;
-    std::unordered_map<std::string, FileFacts> files;  // by catalogue path, as judged
     StationTally tally;
 };
 
-// The station's rows, one verdict per path.
-void JudgeStationRows(const CheckRequest& request, const std::string& station,
-                      std::vector<StationRow> rows, bool mayDeleteMissing,
-                      StationJudgement* judgement, std::set<std::pair<dev_t, ino_t>>* rowFiles) {
+// The station's rows, one verdict per path; `rowFiles` gets the files they name. Returns the
+// rows' paths in their on-disk form, sorted.
+std::vector<std::string> JudgeStationRows(const CheckRequest& request, const std::string& station,
+                                          std::vector<StationRow> rows, bool mayDeleteMissing,
+                                          StationJudgement* judgement, FileKeys* rowFiles) {
     judgement->tally.rows = rows.size();
     // Grouped by path; each group oldest first, as the query gave them.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const StationRow& a, const StationRow& b) { return a.cpath < b.cpath; });
+    std::vector<std::string> paths;
     for (auto first = rows.begin(); first != rows.end();) {
         auto last = std::find_if(first, rows.end(),
                                  [&](const StationRow& row) { return row.cpath != first->cpath; });
-        const std::vector<StationRow> group(first, last);
-        const std::string& cpath = first->cpath;
+        const std::vector<StationRow> group(std::make_move_iterator(first),
+                                            std::make_move_iterator(last));
+        const std::string& cpath = group.front().cpath;
         FileFacts file;
         if (!cpath.empty() && IsInsideDataRoot(cpath))
             file = InspectFile(DiskPathOf(request.dataRoot, cpath));
@@ -55,40 +69,43 @@ void JudgeStationRows(const CheckRequest& request, const std::string& station,
             rowFiles->insert({file.device, file.inode});
             ++judgement->tally.files;
         }
-        judgement->verdicts.push_back(JudgeRows(station, cpath, group, file, mayDeleteMissing));
-        judgement->files.emplace(cpath, std::move(file));
+        PathVerdict verdict = JudgeRows(station, cpath, group, file, mayDeleteMissing);
+        if (!verdict.findings.empty()) judgement->verdicts.push_back(std::move(verdict));
+        paths.push_back(DiskRelative(cpath));
         first = last;
     }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
-// The files of the walk that no row of the station names: segment files of the station that
-// no row at all names are orphans; others are counted and left alone.
+// The files of the walk that no row of the station names (the walk and `rowPaths` joined by
+// path, both in order): segment files of the station that no row at all names are orphans;
+// others are counted and left alone.
 void JudgeUnnamedFiles(CDatabase& database, const CheckRequest& request, const std::string& station,
-                       const StationWalk& walk, const std::unordered_set<std::string>& rowPaths,
-                       const std::set<std::pair<dev_t, ino_t>>& rowFiles,
-                       StationJudgement* judgement) {
+                       const StationWalk& walk, const std::vector<std::string>& rowPaths,
+                       const FileKeys& rowFiles, StationJudgement* judgement) {
     const std::string stationDir = PathComponentOf(station);
+    auto row = rowPaths.begin();
     for (const WalkedFile& walked : walk.files) {
         const std::string relative = stationDir + "/" + walked.hourDir + "/" + walked.name;
-        if (rowPaths.count(relative) > 0) continue;
+        row = std::lower_bound(row, rowPaths.end(), relative);
+        if (row != rowPaths.end() && *row == relative) continue;
         if (!IsSegmentFileNameOf(walked.name, station, walked.hourDir)) {
             ++judgement->tally.otherFiles;
             continue;
         }
         const std::string cpath = stationDir + "\\" + walked.hourDir + "\\" + walked.name;
-        FileFacts file = InspectFile(DiskPathOf(request.dataRoot, cpath));
-        // A file of a row whose path is spelt otherwise, or one another creator's or
+        const FileFacts file = InspectFile(DiskPathOf(request.dataRoot, cpath));
+        if (file.state == FileFacts::State::kAbsent) continue;  // gone meanwhile
+        // A file of a row whose path is spelt otherwise, or one that another creator's or
         // station's row names, is no orphan.
         if (file.state == FileFacts::State::kPresent &&
             rowFiles.count({file.device, file.inode}) > 0)
             continue;
-        if (file.state == FileFacts::State::kAbsent) continue;  // gone meanwhile
         ++judgement->tally.files;
         if (AnyRowOfPath(database, cpath)) continue;
         PathVerdict verdict = JudgeOrphan(station, cpath, file);
-        if (verdict.findings.empty()) continue;
-        judgement->verdicts.push_back(std::move(verdict));
-        judgement->files.emplace(cpath, std::move(file));
+        if (!verdict.findings.empty()) judgement->verdicts.push_back(std::move(verdict));
     }
 }
 
@@ -106,8 +123,7 @@ void ReportAndRepair(CDatabase& database, const CheckRequest& request, const std
         bool repaired = false;
         if (repair && !verdict.steps.empty()) {
             const std::string diskPath = DiskPathOf(request.dataRoot, verdict.cpath);
-            const PathRepairContext context{database, request.creator, station, diskPath,
-                                            judgement->files.at(verdict.cpath)};
+            const PathRepairContext context{database, request.creator, station, diskPath};
             std::string failure;
             repaired = RepairPath(
                 verdict, context,
@@ -152,14 +168,18 @@ int CheckStation(CDatabase& database, const CheckRequest& request, const std::st
     StationJudgement judgement;
     try {
         const StationWalk walk = WalkStationDirectory(stationPath);
-        std::set<std::pair<dev_t, ino_t>> rowFiles;
-        std::vector<StationRow> rows = ReadStationRows(database, request.creator, station);
-        std::unordered_set<std::string> rowPaths;
-        for (const StationRow& row : rows) rowPaths.insert(DiskRelative(row.cpath));
-        JudgeStationRows(request, station, std::move(rows), walk.directoryExists, &judgement,
-                         &rowFiles);
+        FileKeys rowFiles;
+        const std::vector<std::string> rowPaths =
+            JudgeStationRows(request, station, ReadStationRows(database, request.creator, station),
+                             walk.directoryExists, &judgement, &rowFiles);
         JudgeUnnamedFiles(database, request, station, walk, rowPaths, rowFiles, &judgement);
-        if (!walk.directoryExists && repair && judgement.tally.rows > 0) {
+        if (!walk.directoryExists && judgement.tally.rows == 0) {
+            // Named, but nothing of it anywhere: a station that is not there, as fsck has it.
+            report.Problem(
+                what, "no rows of " + request.creator + " and no directory '" + stationPath + "'");
+            return status | kCheckOperationalError;
+        }
+        if (!walk.directoryExists && repair) {
             report.Problem(what, "no directory '" + stationPath +
                                      "': the rows of its missing files are kept (an unmounted "
                                      "disk looks the same; make the directory to have them "

@@ -1,7 +1,9 @@
 // korvane-archive check [STATION...] [--repair] [--creator NAME]
 
+#include <errno.h>
 #include <stdio.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +22,13 @@ struct CheckOptions {
 };
 
 // One line on standard output, out at once: a repair that is stopped has printed every action
-// it did.
+// it did. When standard output fails, the check ends there: a repair does nothing it cannot
+// report.
 void PrintLine(const std::string& line) {
     fwrite(line.data(), 1, line.size(), stdout);
     fputc('\n', stdout);
-    fflush(stdout);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        throw CommandFailure{kCheckOperationalError, "standard output", std::strerror(errno)};
 }
 
 int RunCheck(const SharedOptions& shared, const CheckOptions& options) {

@@ -17,8 +17,8 @@
 // with ReadArchiveSettings and OpenCatalogue (cli/archive_session.h), and returns the exit
 // status. A failure that ends it is thrown as CommandFailure (cli/command_failure.h); what it
 // goes on after is printed with PrintProblem. Usage errors, configuration and catalogue
-// failures give kUsageStatus (2), unless the command passes its own usage status to AddCommand
-// (check: 16).
+// failures give kUsageStatus (2), unless the command gives statuses of its own: check passes
+// its usage status (16) to AddCommand and its own to OpenCatalogue.
 
 #include <CLI/CLI.hpp>
 #include <functional>

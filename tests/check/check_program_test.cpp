@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "archive/station_lock.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
@@ -311,6 +312,113 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
         EXPECT_EQ(ReadFileBytes(outside), std::string(600, 'o'));
         c.verify();
     }
+}
+
+TEST_P(Check, StatusesAndTheStationsChecked) {
+    File(Recording(0, 100, 1));
+    const std::string summary =
+        "summary\tABC\t4 rows, 4 segment files, 0 other files; missing 0, "
+        "short 0, long 0, ragged 0, header 0, orphan 0, duplicate 0, "
+        "outside 0; repaired 0, left 0";
+
+    // Usage errors: 16, nothing checked.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--bogus"},
+                                                 {"check", "--ini", "no-such.ini"},
+                                                 {"check", "--data-root"}}) {
+        const ProgramResult usage = Archive(args);
+        EXPECT_EQ(usage.exitCode, 16) << args[1];
+        EXPECT_EQ(usage.out, "");
+        EXPECT_TRUE(usage.err.starts_with("korvane-archive: usage: ")) << usage.err;
+    }
+    // Operational errors: 8.
+    const ProgramResult noRoot = Archive({"check", "--data-root", folder_.dir.File("none")});
+    EXPECT_EQ(noRoot.exitCode, 8);
+    EXPECT_EQ(noRoot.err, "korvane-archive: data root '" + folder_.dir.File("none") +
+                              "': No such file or directory\n");
+    const ProgramResult noStation = Archive({"check", "NOPE"});
+    EXPECT_EQ(noStation.exitCode, 8);
+    EXPECT_EQ(noStation.out, "");
+    EXPECT_EQ(noStation.err,
+              "korvane-archive: station NOPE: no rows of Korvane_c and no directory '" +
+                  folder_.Archive() + "/NOPE'\n");
+    folder_.dir.Write("bad.ini", "[DATABASE]\nODBC=NoSuchSource\nUSER=u\nPASSWORD=secret\n");
+    const ProgramResult noCatalogue = Archive({"check", "--ini", "bad.ini"});
+    EXPECT_EQ(noCatalogue.exitCode, 8);
+    EXPECT_TRUE(
+        noCatalogue.err.starts_with("korvane-archive: catalogue DSN=NoSuchSource;UID=u;PWD=***;: "))
+        << noCatalogue.err;
+    EXPECT_EQ(noCatalogue.err.find("secret"), std::string::npos);
+
+    // Without STATION: the stations with rows, and the directories that are none of theirs
+    // (hidden ones left out); rows of another creator are no station's, and their files no
+    // orphans.
+    fs::create_directories(folder_.Archive() + "/XYZ/07");
+    fs::create_directories(folder_.Archive() + "/.snapshot/07");
+    ProgramResult all = Archive({"check"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(Lines(all.out),
+              (std::vector<std::string>{summary,
+                                        "summary\tXYZ\t0 rows, 0 segment files, 0 other files; "
+                                        "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
+                                        "duplicate 0, outside 0; repaired 0, left 0"}));
+    const ProgramResult otherCreator = Archive({"check", "ABC", "--creator", "Other"});
+    EXPECT_EQ(otherCreator.exitCode, 0) << otherCreator.out;
+    EXPECT_TRUE(otherCreator.out.starts_with("summary\tABC\t0 rows, 4 segment files, "))
+        << otherCreator.out;
+
+    // Found, some repaired and some left: 1 + 4.
+    const reliability::ArchiveState filed = Capture();
+    fs::remove(DiskPath(Segment("071500", "BHZ")));
+    std::string bytes = ReadFileBytes(DiskPath(Segment("071550", "BHZ")));
+    bytes[1] = 'X';
+    std::ofstream(DiskPath(Segment("071550", "BHZ")), std::ios::binary) << bytes;
+    EXPECT_EQ(Archive({"check", "ABC", "--repair"}).exitCode, 5);
+
+    // A station whose directory has gone as a whole (an unmounted disk looks the same): its
+    // rows are found missing, and kept by the repair.
+    Restore(filed);
+    fs::rename(folder_.Archive() + "/ABC", folder_.dir.File("moved"));
+    const ProgramResult gone = Archive({"check", "ABC", "--repair"});
+    EXPECT_EQ(gone.exitCode, 4) << gone.out;
+    EXPECT_EQ(Findings(gone.out).size(), 4u);
+    EXPECT_NE(gone.err.find("korvane-archive: station ABC: no directory"), std::string::npos)
+        << gone.err;
+    EXPECT_EQ(Catalogue().Rows().size(), 4u);
+    fs::rename(folder_.dir.File("moved"), folder_.Archive() + "/ABC");
+    EXPECT_EQ(Archive({"check", "ABC"}).out, summary + "\n");
+}
+
+// A repair and a filing run of the same station, both waiting for the lock this test holds,
+// then let go at once: whichever goes first, the other waits for it, and both end as if they
+// had run one after the other.
+TEST_P(Check, ARepairAndAFilingRunOfOneStationAtOnce) {
+    reliability::ArchiveState backup;
+    FileArchive(&backup);
+    const std::map<std::string, Samples> before = Extracted();
+    reliability::ArchiveState damaged = Capture();
+    damaged.rows = backup.rows;  // a catalogue restored from before the last two runs
+    Restore(damaged);
+    folder_.Recording("next.dat", Recording(150, 60, 4));
+
+    platform::UniqueFd lock = LockStationDirectory(folder_.Archive(), "ABC", [] {});
+    ASSERT_TRUE(lock.Valid());
+    reliability::BackgroundRun repair(folder_.dir.Path(), {"check", "--repair"},
+                                      folder_.dir.File("repair.out"), "korvane-archive");
+    ASSERT_TRUE(repair.Prints("station ABC: waiting for the run that holds its lock"))
+        << repair.Output();
+    reliability::BackgroundRun filing(folder_.dir.Path(), {"next.dat", "ABC"},
+                                      folder_.dir.File("filing.out"));
+    ASSERT_TRUE(filing.Prints("Waiting for station ABC, locked by another run..."))
+        << filing.Output();
+    lock.Close();
+    EXPECT_EQ(repair.Wait(), 1) << repair.Output();
+    EXPECT_EQ(filing.Wait(), 0) << filing.Output();
+
+    const ProgramResult after = Archive({"check"});
+    EXPECT_EQ(after.exitCode, 0) << after.out;
+    std::map<std::string, Samples> now = Extracted();
+    ExpectSurvivors(before, now, {});
+    EXPECT_EQ(now.at("BHZ").size(), before.at("BHZ").size() + 6000) << "the filing run's samples";
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(Check);

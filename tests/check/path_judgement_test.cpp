@@ -159,7 +159,8 @@ TEST(PathJudgement, ARowWrittenAgainKeepsItsExactStart) {
     row.tbegin = kStart + 0.123456;
     const PathVerdict verdict = JudgeRows(kStation, kPath, {row, row}, File(kFull), true);
     ASSERT_EQ(verdict.steps.size(), 1u);
-    const NewRow expected{kStation, "BHZ", kPath, 100.0, 1, 3, kStart + 0.123456, 50.0, 512};
+    const SegmentRowValues expected{kPath, kStation, "BHZ", "", kStart + 0.123456,
+                                    50.0,  100.0,    1,     3};
     EXPECT_EQ(verdict.steps[0].row, expected);
 }
 
@@ -188,7 +189,7 @@ TEST(PathJudgement, FilesWithoutARow) {
         const PathVerdict verdict = JudgeOrphan(kStation, c.cpath, c.file);
         EXPECT_EQ(Shown(verdict), c.expected);
         if (!verdict.steps.empty() && verdict.steps[0].kind == RepairStep::Kind::kAddRow) {
-            const NewRow expected{kStation, "BHZ", kPath, 100.0, 1, 3, whole, 50.0, 512};
+            const SegmentRowValues expected{kPath, kStation, "BHZ", "", whole, 50.0, 100.0, 1, 3};
             EXPECT_EQ(verdict.steps[0].row, expected);
         }
     }

@@ -13,11 +13,8 @@
 // KORVANE_CRASH_STRIDE=k checks only every k-th point (default 1; in the sanitizer build 3 on
 // SQLite and 8 on PostgreSQL).
 
-#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,8 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_io.h"
-#include "platform/statement_hook.h"
+#include "tests/reliability/fault_points.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace reliability {
@@ -34,83 +30,17 @@ namespace {
 
 using testsupport::CatalogueRow;
 
-enum PointKind { kFileCall = 0, kStatement = 1 };
-constexpr const char* kPointNames[] = {"file call", "statement"};
-
-enum class Disturbance { kKill, kFail };
-
-// Set in the test before forking, read by the child's hooks.
-struct Plan {
-    PointKind kind = kFileCall;
-    int at = 0;  // the call of `kind` to disturb; 0 none
-    // kKill: SIGKILL right after the call; kFail: the call fails (EIO for a file call, an
-    // error without diagnostics for a statement) and the run goes on.
-    Disturbance disturbance = Disturbance::kKill;
-};
-Plan gPlan;
-
-// The child's own view of its calls.
-int gSeen[2];
-bool gArmed = false;
-// Counts of the latest child, in memory shared with the test.
-int* gSharedCounts = nullptr;
-
-// Called before every file call and statement: the previous call has completed, so a planned
-// kill after it happens here, before anything else reaches the disk or the catalogue. Returns
-// true when this call is to fail.
-bool Tick(PointKind kind) {
-    if (gArmed) raise(SIGKILL);
-    const int n = ++gSeen[kind];
-    gSharedCounts[kind] = n;
-    if (kind != gPlan.kind || n != gPlan.at) return false;
-    if (gPlan.disturbance == Disturbance::kKill) gArmed = true;
-    return gPlan.disturbance == Disturbance::kFail;
-}
-
-int OnFileCall(platform::FileCall, const char*, int) {
-    return Tick(kFileCall) ? EIO : 0;
-}
-
-int OnStatement(const char*) {
-    return Tick(kStatement) ? 1 : 0;
-}
-
-void InstallHooks() {
-    gSeen[kFileCall] = gSeen[kStatement] = 0;
-    gArmed = false;
-    platform::SetFileFaultHook(&OnFileCall);
-    platform::SetStatementHook(&OnStatement);
-}
-
-// A kill planned after the very last call happens when the run returns.
-void KillIfArmed() {
-    if (gArmed) raise(SIGKILL);
-}
-
-int Stride(const std::string& driver) {
-    if (const char* value = getenv("KORVANE_CRASH_STRIDE"); value != nullptr && atoi(value) > 0)
-        return atoi(value);
-    if (!SanitizerBuild()) return 1;
-    return driver == testsupport::kPostgresDriver ? 8 : 3;
-}
-
 class CrashConsistency : public testsupport::CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        void* shared = mmap(nullptr, sizeof(int) * 2, PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(shared, MAP_FAILED);
-        gSharedCounts = static_cast<int*>(shared);
+        points_ = std::make_unique<FaultPoints>();
         scenario_ = std::make_unique<FilingScenario>(Catalogue());
         root_ = scenario_->Root();
     }
     void TearDown() override {
-        platform::SetFileFaultHook(nullptr);
-        platform::SetStatementHook(nullptr);
-        if (gSharedCounts != nullptr) munmap(gSharedCounts, sizeof(int) * 2);
-        gSharedCounts = nullptr;
+        points_.reset();
         CatalogueTest::TearDown();
     }
 
@@ -124,14 +54,14 @@ class CrashConsistency : public testsupport::CatalogueTest {
                           Disturbance disturbance) {
         const bool kill = disturbance == Disturbance::kKill;
         Restore(start, root_, Catalogue());
-        gPlan = {};
-        ChildRun counting = Convert(&InstallHooks);
+        gFaultPlan = {};
+        ChildRun counting = Convert(&InstallFaultHooks);
         EXPECT_EQ(counting.exitCode, 0) << counting.out;
-        const int total[2] = {gSharedCounts[kFileCall], gSharedCounts[kStatement]};
+        const int total[2] = {points_->Count(kFileCall), points_->Count(kStatement)};
         EXPECT_EQ(Capture(root_, Catalogue()), end) << "the hooks changed the run";
 
         int checked = 0;
-        const int stride = Stride(GetParam());
+        const int stride = CrashStride(GetParam());
         for (PointKind kind : {kFileCall, kStatement}) {
             int points = 0;
             for (int n = 1; n <= total[kind]; n += stride) {
@@ -139,8 +69,8 @@ class CrashConsistency : public testsupport::CatalogueTest {
                              kPointNames[kind] + " " + std::to_string(n) + " of " +
                              std::to_string(total[kind]));
                 Restore(start, root_, Catalogue());
-                gPlan = {kind, n, disturbance};
-                ChildRun killed = Convert(&InstallHooks, &KillIfArmed);
+                gFaultPlan = {kind, n, disturbance};
+                ChildRun killed = Convert(&InstallFaultHooks, &KillIfArmed);
                 if (kill) {
                     EXPECT_EQ(killed.signal, SIGKILL) << killed.out;
                 } else {
@@ -165,7 +95,7 @@ class CrashConsistency : public testsupport::CatalogueTest {
                     EXPECT_EQ(Shortfall(end, left), "") << "failed run printed:\n" << killed.out;
                 }
 
-                gPlan = {};
+                gFaultPlan = {};
                 ChildRun again = Convert();
                 EXPECT_EQ(again.exitCode, 0) << again.out;
                 EXPECT_EQ(again.out.find(Catalogue().Pwd()), std::string::npos);
@@ -208,6 +138,7 @@ class CrashConsistency : public testsupport::CatalogueTest {
         return checked;
     }
 
+    std::unique_ptr<FaultPoints> points_;
     std::unique_ptr<FilingScenario> scenario_;
     std::string root_;
     int orphans_ = 0;      // points whose kill left the quota's file without a row

@@ -103,7 +103,9 @@ std::string Shortfall(const ArchiveState& expected, const ArchiveState& actual) 
     return Difference(expected, within);
 }
 
-int64_t ClaimedBytes(const CatalogueRow& row) { return ClaimedSegmentLength(row.tqty, row.sps); }
+int64_t ClaimedBytes(const CatalogueRow& row) {
+    return ClaimedSegmentLength(row.tqty, row.sps);
+}
 
 std::vector<std::string> BrokenClaims(const ArchiveState& state, const ArchiveState& reference) {
     std::vector<std::string> broken;
@@ -156,8 +158,23 @@ int DropRowlessFiles(const ArchiveState& end, ArchiveState* state, const Archive
     return dropped;
 }
 
-ChildRun RunInChild(const std::string& folder, const std::vector<std::string>& args,
-                    void (*prepare)(), void (*finish)()) {
+int WriteToChildOutput(int fd, std::string_view text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t put = write(fd, p, left);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        p += put;
+        left -= static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+ChildRun RunFunctionInChild(const std::string& folder, const std::function<int(int out)>& body,
+                            void (*prepare)(), void (*finish)()) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
     fflush(nullptr);  // nothing buffered in this process may be written twice
@@ -165,36 +182,13 @@ ChildRun RunInChild(const std::string& folder, const std::vector<std::string>& a
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         close(pipeFds[0]);
-        const int out = pipeFds[1];
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("KRO_INI", "/nonexistent/kro.ini", 1);
         unsetenv("PGPASSWORD");
-        // Written here rather than with platform::WriteFull, which passes the fault hook: the
-        // run's messages must not count among the file calls a test fails or kills at.
-        SetConsoleSink([out](std::string_view message) {
-            const char* p = message.data();
-            size_t left = message.size();
-            while (left > 0) {
-                ssize_t put = write(out, p, left);
-                if (put < 0) {
-                    if (errno == EINTR) continue;
-                    return -1;
-                }
-                p += put;
-                left -= static_cast<size_t>(put);
-            }
-            return 0;
-        });
         if (prepare != nullptr) prepare();
-        std::vector<std::string> owned = args;
-        std::vector<char*> argv{const_cast<char*>("korvane")};
-        for (std::string& arg : owned) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        int status = RunConversion(static_cast<int>(argv.size() - 1), argv.data());
+        const int status = body(pipeFds[1]);
         if (finish != nullptr) finish();
         // What the process's exit would do, without this test process's exit handlers.
-        gChannelTable.Clear();
-        CatalogueDatabase.Close();
         _exit(status & 0xFF);
     }
     close(pipeFds[1]);
@@ -217,10 +211,33 @@ ChildRun RunInChild(const std::string& folder, const std::vector<std::string>& a
     return run;
 }
 
+ChildRun RunInChild(const std::string& folder, const std::vector<std::string>& args,
+                    void (*prepare)(), void (*finish)()) {
+    return RunFunctionInChild(
+        folder,
+        [&](int out) {
+            // Written with WriteToChildOutput rather than platform::WriteFull, which passes the
+            // fault hook: the run's messages must not count among the file calls a test fails
+            // or kills at.
+            SetConsoleSink(
+                [out](std::string_view message) { return WriteToChildOutput(out, message); });
+            std::vector<std::string> owned = args;
+            std::vector<char*> argv{const_cast<char*>("korvane")};
+            for (std::string& arg : owned) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            const int status = RunConversion(static_cast<int>(argv.size() - 1), argv.data());
+            if (finish != nullptr) finish();
+            gChannelTable.Clear();
+            CatalogueDatabase.Close();
+            return status;
+        },
+        prepare);
+}
+
 BackgroundRun::BackgroundRun(const std::string& folder, const std::vector<std::string>& args,
-                             const std::string& output)
+                             const std::string& output, const std::string& programName)
     : output_(output) {
-    const std::string program = testsupport::BuiltProgram("korvane");
+    const std::string program = testsupport::BuiltProgram(programName);
     std::vector<std::string> owned = args;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& arg : owned) argv.push_back(arg.data());

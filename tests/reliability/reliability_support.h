@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/odbc_fixture.h"
@@ -56,20 +58,28 @@ struct ChildRun {
     std::string out;    // what it printed, up to its end
 };
 
-// Runs the conversion in a forked child whose current folder is `folder` (it finds
-// korvane.ini there; KRO_INI names no file), as the program would with arguments `args`.
-// `prepare`, when given, runs in the child first (to set hooks), and `finish` after the
-// conversion returned. The child prints through a pipe written at once, so that its output
-// survives a kill.
+// Runs `body` in a forked child whose current folder is `folder` (KRO_INI names no file),
+// with `prepare` (when given) first and `finish` after it; the child exits with what `body`
+// returns. `body` gets a descriptor to print to: a pipe written at once, so that the output
+// survives a kill, and whose writes pass no fault seam.
+ChildRun RunFunctionInChild(const std::string& folder, const std::function<int(int out)>& body,
+                            void (*prepare)() = nullptr, void (*finish)() = nullptr);
+
+// Runs the conversion in a child as RunFunctionInChild does, as the program would with
+// arguments `args` (it finds korvane.ini in `folder`); the console prints to the pipe.
 ChildRun RunInChild(const std::string& folder, const std::vector<std::string>& args,
                     void (*prepare)() = nullptr, void (*finish)() = nullptr);
 
-// The built program running in the background in `folder` (KRO_INI names no file), its
-// stdout and stderr going to the file `output`. Killed and waited for when it goes.
+// Writes all of `text` to `fd`, past no fault seam. Returns 0, or -1 when a write fails.
+int WriteToChildOutput(int fd, std::string_view text);
+
+// A built program (korvane unless `program` names another) running in the background in
+// `folder` (KRO_INI names no file), its stdout and stderr going to the file `output`. Killed
+// and waited for when it goes.
 class BackgroundRun {
   public:
     BackgroundRun(const std::string& folder, const std::vector<std::string>& args,
-                  const std::string& output);
+                  const std::string& output, const std::string& program = "korvane");
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
     ~BackgroundRun();

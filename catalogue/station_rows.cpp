@@ -1,11 +1,14 @@
-#include "check/station_rows.h"
+#include "catalogue/station_rows.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "catalogue/filelist_statements.h"
+#include "platform/ctime.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
+#include "platform/transaction.h"
+#include "segment/segment_layout.h"
 
 namespace {
 
@@ -97,4 +100,54 @@ std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::s
 bool AnyRowOfPath(CDatabase& database, const std::string& cpath) {
     platform::PreparedStatement statement = Run(database, kSelectRowsOfPath, {cpath});
     return Fetch(statement.Get());
+}
+
+namespace {
+
+// Runs the change `sql` with `parameters`; false with the driver's text in *error.
+bool Change(CDatabase& database, const std::string& sql,
+            const std::vector<platform::SqlParameter>& parameters, std::string* error) {
+    platform::PreparedStatement statement = database.Prepare(sql, error);
+    if (!statement) return false;
+    const SQLRETURN rc = statement.Execute(parameters);
+    // A change that matched no row ran all the same.
+    if (platform::Succeeded(rc) || rc == SQL_NO_DATA) return true;
+    *error = platform::DiagnosticText(SQL_HANDLE_STMT, statement.Get());
+    return false;
+}
+
+SQL_TIMESTAMP_STRUCT Now() {
+    return platform::LocalTimestampOf(CTime::GetCurrentTime());
+}
+
+}  // namespace
+
+bool DeleteStationRowsOfPath(CDatabase& database, const std::string& creator,
+                             const std::string& station, const std::string& cpath,
+                             std::string* error) {
+    return Change(database, kDeleteStationRowsOfPath, {creator, station, cpath}, error);
+}
+
+bool SetStationRowsLength(CDatabase& database, const std::string& creator,
+                          const std::string& station, const std::string& cpath, double tqty,
+                          std::string* error) {
+    return Change(database, kUpdateStationRowsLength, {tqty, Now(), creator, station, cpath},
+                  error);
+}
+
+bool AddStationRow(CDatabase& database, const SegmentRowValues& values, std::string* error) {
+    // In the order of kFileListColumns.
+    return Change(database, kInsertRow,
+                  {values.sta, values.sps, values.gain, values.cpath, values.datatype, values.ch,
+                   values.creator, Now(), values.tbegin, values.tqty, int32_t{kSegmentDataOffset}},
+                  error);
+}
+
+bool ReplaceStationRowsOfPath(CDatabase& database, const SegmentRowValues& values,
+                              std::string* error) {
+    platform::Transaction transaction(database.Handle());
+    if (!transaction.Started(error)) return false;
+    // Whatever fails before the commit is rolled back when the transaction goes.
+    return DeleteStationRowsOfPath(database, values.creator, values.sta, values.cpath, error) &&
+           AddStationRow(database, values, error) && transaction.Commit(error);
 }

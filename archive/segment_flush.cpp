@@ -14,6 +14,7 @@
 #include "archive/archive_writer.h"
 #include "archive/segment_file.h"
 #include "archive/station_lock.h"
+#include "catalogue/file_list.h"
 #include "catalogue/segment_rows.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -125,7 +126,8 @@ void AddRowOf(CArchiveWriter& writer, const NewSegment& segment) {
     const CSegmentBuffer& buffer = segment.buffer;
     writer.AddSegmentRecord(segment.cataloguePath.c_str(), segment.station.m_strName.c_str(),
                             buffer.m_strChannel.c_str(), buffer.m_bufferStart,
-                            buffer.m_bufferDuration, buffer.m_sampleRate, kGain, kDataTypeFloat);
+                            buffer.m_bufferDuration, buffer.m_sampleRate, kSegmentRowGain,
+                            kSegmentRowDataTypeFloat);
 }
 
 // Replaces the segment file that already has the segment's name (a recording filed again, or
@@ -237,8 +239,8 @@ void CArchiveWriter::ExtendSegment(const CStationEntry& entry, CSegmentBuffer& b
     buffer.m_segmentDuration += buffer.m_bufferDuration;
     UpdateSegmentRecord(buffer.m_segmentPath.c_str(), entry.m_strName.c_str(),
                         buffer.m_strChannel.c_str(), buffer.m_segmentStart,
-                        buffer.m_segmentDuration, buffer.m_sampleRate, kGain, kDataTypeFloat,
-                        std::move(decision.row));
+                        buffer.m_segmentDuration, buffer.m_sampleRate, kSegmentRowGain,
+                        kSegmentRowDataTypeFloat, std::move(decision.row));
 }
 
 void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {

@@ -1,6 +1,7 @@
 #pragma once
-// Every statement the programs run on FILELIST, each a named text; "?" marks a parameter,
-// bound in the order the comment names. tests/catalogue/schema_test.cpp explains each of them,
+// Every statement the programs run on FILELIST, each a named text ("?" marks a parameter, bound
+// in the order the comment names), but availability's, which takes its values as literals and
+// is made of the named pieces at the end. tests/catalogue/schema_test.cpp explains each of them,
 // with its parameters, on both catalogues.
 //
 // Names stay unquoted, so that PostgreSQL folds them to lower case as the shipped schema does.
@@ -94,3 +95,28 @@ inline const std::string kDeleteStationRowsOfPath =
 // CPATH.
 inline const std::string kUpdateStationRowsLength =
     "UPDATE FILELIST SET TQTY=?, LDDATE=? WHERE CREATER=? AND STA=? AND CPATH=?";
+
+// The spans of availability: a query built by SpanRowsSql (catalogue/span_rows.cpp) from these
+// printf pieces, its values written in as literals (SqlQuote, six decimals), so that the SQLite
+// driver can stream it (it steps through the result only for a statement without parameters).
+// Its columns, the optional conditions, and its order, which is that of the index
+// FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY). The times become
+// microseconds only within the years 1 to 9999 (%lld and %lld seconds), so that no value of a
+// row can make the cast overflow, which fails the whole query on PostgreSQL; a NaN compares
+// false there, NULL on SQLite. They are rounded half up with floor, the same on both: round()
+// takes halves away from zero on SQLite but to even on PostgreSQL.
+inline constexpr const char* kSelectSpanRows =
+    "select sta,ch,sps,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor(tbegin*1000000+0.5) as bigint) end,"
+    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
+    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end "
+    "from filelist where creater='%s'";
+inline constexpr const char* kSpanRowsOfStation = " and sta='%s'";
+inline constexpr const char* kSpanRowsOfChannel = " and ch='%s'";
+inline constexpr const char* kSpanRowsBeginningBefore = " and tbegin<%.6f";
+inline constexpr const char* kSpanRowsEndingFrom = " and tbegin+tqty>=%.6f";
+// Half a sample period of the row's own rate; the CASE keeps a rate of 0 from being divided by.
+inline constexpr const char* kSpanRowsEndingHalfAPeriodBefore =
+    " and tbegin+tqty>=%.6f-(case when sps>0 then 0.5/sps else 0 end)";
+inline constexpr const char* kSpanRowsOrder = " order by sta,ch,sps,tbegin";

@@ -5,33 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/filelist_statements.h"
 #include "catalogue/sql_text.h"
 #include "platform/odbc_handle.h"
 #include "platform/statement_hook.h"
 
 namespace {
-
-// The query, in pieces: its columns, the optional conditions, and its order, which is that of
-// the index FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY). The times become
-// microseconds only within the years 1 to 9999 (%lld and %lld seconds), so that no value of a
-// row can make the cast overflow, which fails the whole query on PostgreSQL; a NaN compares
-// false there, NULL on SQLite. They are rounded half up with floor, the same on both: round()
-// takes halves away from zero on SQLite but to even on PostgreSQL.
-constexpr const char* kSpanRowsSelect =
-    "select sta,ch,sps,"
-    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
-    "cast(floor(tbegin*1000000+0.5) as bigint) end,"
-    "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
-    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end "
-    "from filelist where creater='%s'";
-constexpr const char* kStationCondition = " and sta='%s'";
-constexpr const char* kChannelCondition = " and ch='%s'";
-constexpr const char* kBeginsBeforeCondition = " and tbegin<%.6f";
-constexpr const char* kEndsNotBeforeCondition = " and tbegin+tqty>=%.6f";
-// Half a sample period of the row's own rate; the CASE keeps a rate of 0 from being divided by.
-constexpr const char* kEndsNotHalfPeriodBeforeCondition =
-    " and tbegin+tqty>=%.6f-(case when sps>0 then 0.5/sps else 0 end)";
-constexpr const char* kSpanRowsOrder = " order by sta,ch,sps,tbegin";
 
 // Rows read per fetch.
 constexpr SQLULEN kRowsPerFetch = 256;
@@ -80,20 +59,20 @@ bool Fail(SQLSMALLINT type, SQLHANDLE handle, std::string* error) {
 std::string SpanRowsSql(const SpanRowSelection& selection) {
     const auto first = static_cast<long long>(kFirstSecondOfYear1);
     const auto last = static_cast<long long>(kFirstSecondOfYear10000);
-    std::string sql = SqlFormat(kSpanRowsSelect, first, last, first, last, first, last, first, last,
+    std::string sql = SqlFormat(kSelectSpanRows, first, last, first, last, first, last, first, last,
                                 SqlQuote(selection.creator).c_str());
     if (selection.station)
-        sql += SqlFormat(kStationCondition, SqlQuote(*selection.station).c_str());
+        sql += SqlFormat(kSpanRowsOfStation, SqlQuote(*selection.station).c_str());
     if (selection.channel)
-        sql += SqlFormat(kChannelCondition, SqlQuote(*selection.channel).c_str());
+        sql += SqlFormat(kSpanRowsOfChannel, SqlQuote(*selection.channel).c_str());
     if (selection.windowEnd)
-        sql += SqlFormat(kBeginsBeforeCondition, *selection.windowEnd + kWindowSlack);
+        sql += SqlFormat(kSpanRowsBeginningBefore, *selection.windowEnd + kWindowSlack);
     if (selection.windowStart) {
         const double start = *selection.windowStart - kWindowSlack;
         if (selection.tolerance)
-            sql += SqlFormat(kEndsNotBeforeCondition, start - *selection.tolerance);
+            sql += SqlFormat(kSpanRowsEndingFrom, start - *selection.tolerance);
         else
-            sql += SqlFormat(kEndsNotHalfPeriodBeforeCondition, start);
+            sql += SqlFormat(kSpanRowsEndingHalfAPeriodBefore, start);
     }
     return sql + kSpanRowsOrder;
 }

@@ -5,8 +5,8 @@
 
 CommandLine::CommandLine()
     : program_(
-          "Reads the archive that korvane files: extracts data to miniSEED, checks it against its "
-          "catalogue and repairs it, and tells what the archive holds.",
+          "Reads the archive that korvane files: extracts data to miniSEED, tells what the "
+          "archive holds, checks it against its catalogue and repairs it.",
           kArchiveProgramName) {
     program_.set_version_flag("--version",
                               std::string(kArchiveProgramName) + " " + KORVANE_VERSION);

@@ -23,7 +23,7 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
 // True when `name`, found in the hour directory `hourDir` of `station`'s directory, is a name
 // SegmentPathPartsOf gives a segment of that station: a real date and time of day whose hour is
 // `hourDir`, a channel part of 3 bytes or more without separators, and the station's own part.
-// A hidden name (a writer's temporary file) never is.
+// A hidden name, such as a replacement's (ReplacementNameOf), never is.
 bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::string_view hourDir);
 
 // The hidden name beside a segment file under which a file replacing it is written, until it

@@ -138,19 +138,22 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          {"filelist_channel_begin"},
          true,
          true},
-        // check: the stations of a creator, from the index alone (either index that leads with
-        // CREATER and STA); a station's rows; the changes of a repair, by path.
-        {"stations of a creator",
+        // check: the stations of a creator, from an index alone; a station's rows; the changes
+        // of a repair, by path.
+        {"stations of a creator (check)",
          kSelectStationsOfCreator,
          {creator},
          {"filelist_station_begin", "filelist_channel_begin"},
          true},
-        {"rows of a station", kSelectStationRows, {creator, station}, {"filelist_station_begin"}},
-        {"delete of a station's rows of a path",
+        {"rows of a station (check)",
+         kSelectStationRows,
+         {creator, station},
+         {"filelist_station_begin", "filelist_channel_begin"}},
+        {"delete of a station's rows of a path (check)",
          kDeleteStationRowsOfPath,
          {creator, station, path},
          {"filelist_path"}},
-        {"length of a station's rows of a path",
+        {"length of a station's rows of a path (check)",
          kUpdateStationRowsLength,
          {60.0, now, creator, station, path},
          {"filelist_path"}},

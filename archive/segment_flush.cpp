@@ -41,6 +41,10 @@ struct CArchiveWriter::FlushDecision {
 
 namespace {
 
+// Every catalogue row a flush writes has gain 1 and data type 3 (32-bit float).
+constexpr int32_t kGain = 1;
+constexpr int32_t kDataTypeFloat = 3;
+
 // Prints "<what> '<path>'" as finished text, so that a "%" in the path is shown as it is.
 void ReportFileError(const char* what, const std::string& path) {
     ConsolePrintText(std::string(what) + " '" + path + "'");

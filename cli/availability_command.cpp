@@ -20,10 +20,6 @@
 
 namespace {
 
-// Exit statuses of availability (besides kUsageStatus).
-constexpr int kDone = 0;
-constexpr int kNoData = 3;
-
 // The longest joining tolerance taken, in seconds: some 31 years.
 constexpr double kLongestTolerance = 1e9;
 
@@ -130,9 +126,9 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     if (result.rowsSkipped > 0)
         PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
                                       " rows without a usable rate, times or name left out");
-    if (result.seriesReported == 0) return kNoData;
+    if (result.seriesReported == 0) return kNoDataStatus;
     if (pictureFormat) WritePicture(plot, options.plot, *pictureFormat);
-    return kDone;
+    return kDoneStatus;
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 // The program's name, as it opens every message.
 inline constexpr const char* kArchiveProgramName = "korvane-archive";
-inline constexpr const char* kArchiveProgramVersion = "1.0";
 
 // Exit status of every command for a command line that does not parse or does not fit,
 // a configuration that cannot be used, a catalogue that cannot be reached, and an output that
 // cannot be written.
 inline constexpr int kUsageStatus = 2;
+// Exit status of every command that did what was asked, and of one that found no data in what
+// was asked (and wrote nothing).
+inline constexpr int kDoneStatus = 0;
+inline constexpr int kNoDataStatus = 3;
 
 // A failure that ends a command: thrown by the command, printed by the command line, which
 // exits with `status`.

@@ -9,7 +9,7 @@ CommandLine::CommandLine()
           "archive holds, checks it against its catalogue and repairs it.",
           kArchiveProgramName) {
     program_.set_version_flag("--version",
-                              std::string(kArchiveProgramName) + " " + kArchiveProgramVersion);
+                              std::string(kArchiveProgramName) + " " + KORVANE_VERSION);
     // At most one command; none is reported by Run, so that a word that is no command is
     // named as such rather than as a missing command.
     program_.require_subcommand(0, 1);

@@ -13,10 +13,9 @@
 
 namespace {
 
-// Exit statuses of extract (besides kUsageStatus).
-constexpr int kDone = 0;
+// Exit status of extract (besides those of every command) when some catalogued data could not
+// be read.
 constexpr int kSomeUnreadable = 1;
-constexpr int kNoData = 3;
 
 struct ExtractOptions {
     std::string station;
@@ -95,7 +94,7 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         throw CommandFailure{kUsageStatus, "miniSEED packing", failure.text};
     }
     if (summary.unreadable > 0) return kSomeUnreadable;
-    return summary.samples > 0 ? kDone : kNoData;
+    return summary.samples > 0 ? kDoneStatus : kNoDataStatus;
 }
 
 }  // namespace

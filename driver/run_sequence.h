@@ -8,6 +8,6 @@
 
 // The program names itself as it stamps its catalogue rows.
 inline constexpr const char* kProgramName = kCreatorName;
-inline constexpr const char* kProgramVersion = "v1.1";
+inline constexpr const char* kProgramVersion = "v" KORVANE_VERSION;  // the project's version
 
 int RunConversion(int argc, char** argv);

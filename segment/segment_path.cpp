@@ -89,7 +89,11 @@ bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::s
 }
 
 std::string ReplacementNameOf(std::string_view fileName) {
-    return "." + std::string(fileName) + ".new";
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about "." + std::string(...)
+    // in an optimised build.
+    std::string name(".");
+    name.append(fileName).append(".new");
+    return name;
 }
 
 std::string DiskPathOf(const std::string& dataRoot, const std::string& cataloguePath) {

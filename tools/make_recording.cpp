@@ -1,4 +1,5 @@
 // make-recording: writes a recorder data file for demonstrations, tests and benchmarks.
+// Installed as korvane-make-recording; it names itself as it was called.
 
 #include <cerrno>
 #include <cmath>
@@ -15,8 +16,9 @@
 
 namespace {
 
+// Follows "Usage: <program> ".
 constexpr const char* kUsage =
-    "Usage: make-recording --out FILE [options]\n"
+    "--out FILE [options]\n"
     "Writes a recorder data file: header, channel descriptors, interleaved samples.\n"
     "\n"
     "  --out FILE            file to write (replaced when it exists)\n"
@@ -221,20 +223,23 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+    const char* program = slash ? slash + 1 : argc > 0 ? argv[0] : "make-recording";
     Options options;
     try {
         options = ParseOptions(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "make-recording: %s\n%s", error.message.c_str(), kUsage);
+        std::fprintf(stderr, "%s: %s\nUsage: %s %s", program, error.message.c_str(), program,
+                     kUsage);
         return 2;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::printf("Usage: %s %s", program, kUsage);
         return 0;
     }
     const std::string failure = recwriter::WriteRecording(options.out, options.spec);
     if (!failure.empty()) {
-        std::fprintf(stderr, "make-recording: %s\n", failure.c_str());
+        std::fprintf(stderr, "%s: %s\n", program, failure.c_str());
         return 1;
     }
     return 0;

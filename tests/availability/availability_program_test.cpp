@@ -42,10 +42,6 @@ RecordingSpec Recording(double timeOfDay, double seconds, double interval = 0.01
 
 constexpr double k0715 = 7 * 3600 + 15 * 60;  // 07:15:00
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-
 class AvailabilityProgram : public CatalogueTest {
   protected:
     void SetUp() override {
@@ -150,7 +146,7 @@ TEST_P(AvailabilityProgram, PictureOfTheArchive) {
 
     const ProgramResult result = Archive({"--extent", "--plot", "abc.png"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(
+    availability_test::Surface image(
         cairo_image_surface_create_from_png(folder_.dir.File("abc.png").c_str()));
     ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
     // One row per channel, its two rates together.

@@ -2,7 +2,10 @@
 // Helpers of the availability tests: catalogue rows by offset from a base time, the reports
 // of a request, and the reports of each format read back into one table of fields.
 
+#include <cairo.h>
+
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -42,6 +45,12 @@ inline testsupport::CatalogueRow Row(const char* sta, const char* ch, double sps
     row.foff = 512;
     return row;
 }
+
+// An image read back with cairo, destroyed with its owner.
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // The fields of a report's lines, in the text report's columns.
 using Table = std::vector<std::vector<std::string>>;

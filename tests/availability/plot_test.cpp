@@ -15,11 +15,7 @@
 namespace {
 
 using availability_test::At;
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using availability_test::Surface;
 
 // The picture's bytes, drawn in `format`; empty when drawing failed.
 std::string Picture(const AvailabilityPlot& plot, PictureFormat format) {

@@ -97,7 +97,7 @@ TEST_F(ArchiveCommandLine, ProgramLevelUsage) {
          "",
          "korvane-archive: usage: The following argument was not expected: unpack (see "
          "'korvane-archive --help')\n"},
-        {{"--version"}, 0, "korvane-archive 1.0\n", ""},
+        {{"--version"}, 0, std::string("korvane-archive ") + KORVANE_VERSION + "\n", ""},
         {{"--help"},
          0,
          "  extract                     Writes the samples of one channel within [START, END) as "

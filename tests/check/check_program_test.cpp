@@ -13,6 +13,7 @@
 #include <map>
 
 #include "archive/station_lock.h"
+#include "segment/segment_path.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
@@ -172,6 +173,8 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
                                        "duplicate 0, outside 0; repaired 0, left 0"});
 
     const std::string outside = folder_.dir.Write("outside.ABC", std::string(600, 'o'));
+    // What a filing run killed while replacing a segment leaves beside it.
+    const std::string leftover = ReplacementNameOf("01022003-071500-BHZ.ABC");
     struct Case {
         const char* what;
         std::function<void()> damage;
@@ -246,8 +249,7 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
         {"add stray files",
          [&] {
              folder_.dir.Write("archive/ABC/07/notes.txt", "hello");
-             folder_.dir.Write("archive/ABC/07/.01022003-071500-BHZ.ABC.tmp",
-                               std::string(600, 't'));
+             folder_.dir.Write("archive/ABC/07/" + leftover, std::string(600, 't'));
              fs::create_directory(folder_.Archive() + "/ABC/09");
              folder_.dir.Write("archive/ABC/09/01022003-090000-BHZ.ABC", std::string(600, 'x'));
          },
@@ -261,9 +263,8 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
          {},
          [&] {
              EXPECT_EQ(ReadFileBytes(folder_.dir.File("archive/ABC/07/notes.txt")), "hello");
-             EXPECT_EQ(
-                 ReadFileBytes(folder_.dir.File("archive/ABC/07/.01022003-071500-BHZ.ABC.tmp")),
-                 std::string(600, 't'));
+             EXPECT_EQ(ReadFileBytes(folder_.dir.File("archive/ABC/07/" + leftover)),
+                       std::string(600, 't'));
              EXPECT_EQ(ReadFileBytes(folder_.dir.File("archive/ABC/09/01022003-090000-BHZ.ABC")),
                        std::string(600, 'x'));
          }},

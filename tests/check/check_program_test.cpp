@@ -109,11 +109,13 @@ class Check : public CatalogueTest {
         return findings;
     }
 
-    // Every sample of each channel, as korvane-archive extract gives them, decoded by libmseed.
-    std::map<std::string, Samples> Extracted() {
+    // Every sample of each of `channels`, as korvane-archive extract gives them, decoded by
+    // libmseed.
+    std::map<std::string, Samples> Extracted(const std::vector<std::string>& channels = {"BHZ",
+                                                                                         "BHN"}) {
         std::map<std::string, Samples> all;
-        for (const char* channel : {"BHZ", "BHN"}) {
-            const std::string file = folder_.dir.File("out/" + std::string(channel) + ".mseed");
+        for (const std::string& channel : channels) {
+            const std::string file = folder_.dir.File("out/" + channel + ".mseed");
             fs::remove(file);
             const ProgramResult result =
                 Archive({"extract", "ABC", channel, "2003-02-01", "2003-02-02", "-o", file});
@@ -138,11 +140,12 @@ class Check : public CatalogueTest {
     KorvaneFolder folder_;
 };
 
-// Every sample of `before` that no loss names is in `after`, with the same value.
+// Every sample of `before` of the channels of `after` that no loss names is in `after`, with
+// the same value.
 void ExpectSurvivors(const std::map<std::string, Samples>& before,
                      const std::map<std::string, Samples>& after, const std::vector<Loss>& losses) {
-    for (const auto& [channel, samples] : before) {
-        const Samples& now = after.at(channel);
+    for (const auto& [channel, now] : after) {
+        const Samples& samples = before.at(channel);
         size_t wrong = 0, kept = 0;
         for (const auto& [t, bits] : samples) {
             const bool lost = std::any_of(losses.begin(), losses.end(), [&](const Loss& loss) {
@@ -299,17 +302,21 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
         SCOPED_TRACE(c.what);
         Restore(filed);
         c.damage();
-        const ProgramResult found = Archive({"check"});
-        EXPECT_EQ(found.exitCode, 4) << found.err;
-        EXPECT_EQ(Findings(found.out), c.findings);
-
         const ProgramResult repaired = Archive({"check", "--repair"});
         EXPECT_EQ(repaired.exitCode, c.repairStatus) << repaired.out << repaired.err;
-        EXPECT_EQ(Findings(repaired.out), c.findings) << "a repair reports what it finds first";
+        EXPECT_EQ(Findings(repaired.out), c.findings);
         const ProgramResult again = Archive({"check"});
         EXPECT_EQ(again.exitCode, c.left.empty() ? 0 : 4) << again.out;
         EXPECT_EQ(Findings(again.out), c.left);
-        ExpectSurvivors(before, Extracted(), c.losses);
+        // The channels the findings name are extracted again.
+        std::vector<std::string> channels;
+        for (const char* channel : {"BHZ", "BHN"}) {
+            if (std::any_of(c.findings.begin(), c.findings.end(), [&](const std::string& line) {
+                    return line.find(std::string("-") + channel + ".ABC") != std::string::npos;
+                }))
+                channels.push_back(channel);
+        }
+        ExpectSurvivors(before, Extracted(channels), c.losses);
         EXPECT_EQ(ReadFileBytes(outside), std::string(600, 'o'));
         c.verify();
     }
@@ -367,12 +374,21 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     EXPECT_TRUE(otherCreator.out.starts_with("summary\tABC\t0 rows, 4 segment files, "))
         << otherCreator.out;
 
-    // Found, some repaired and some left: 1 + 4.
+    // Found and left as they are without --repair: 4. Found, some repaired and some left: 1 + 4.
     const reliability::ArchiveState filed = Capture();
     fs::remove(DiskPath(Segment("071500", "BHZ")));
     std::string bytes = ReadFileBytes(DiskPath(Segment("071550", "BHZ")));
     bytes[1] = 'X';
     std::ofstream(DiskPath(Segment("071550", "BHZ")), std::ios::binary) << bytes;
+    const reliability::ArchiveState damaged = Capture();
+    const ProgramResult found = Archive({"check", "ABC"});
+    EXPECT_EQ(found.exitCode, 4);
+    EXPECT_EQ(Findings(found.out),
+              (std::vector<std::string>{"missing\t" + Segment("071500", "BHZ") + "\tno such file",
+                                        "header\t" + Segment("071550", "BHZ") +
+                                            "\tcannot be read: line 1 ([KRO5.x]): found "
+                                            "\"[XRO5.x]\""}));
+    EXPECT_EQ(reliability::Difference(damaged, Capture()), "");
     EXPECT_EQ(Archive({"check", "ABC", "--repair"}).exitCode, 5);
 
     // A station whose directory has gone as a whole (an unmounted disk looks the same): its

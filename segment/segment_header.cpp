@@ -1,10 +1,10 @@
 #include "segment/segment_header.h"
 
-#include <stdio.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "segment/format_text.h"
 
 namespace {
 
@@ -32,28 +32,17 @@ constexpr HeaderLine kHeaderLines[] = {
 constexpr size_t kLineCount = std::size(kHeaderLines);
 constexpr std::string_view kLineEnd = "\r\n";
 
-// printf into a std::string of whatever length the values need.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    int length = snprintf(nullptr, 0, format, args...);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    snprintf(text.data(), text.size(), format, args...);
-    text.pop_back();
-    return text;
-}
-
 // The text of a field other than the names.
 std::string FieldText(Field field, const SegmentStartTime& t, double sampleRate) {
     switch (field) {
         case Field::kDataOffset:
-            return Format("%d", kSegmentDataOffset);
+            return FormatText("%d", kSegmentDataOffset);
         case Field::kStartTime:
-            return Format("%02d %02d %02d", t.hour, t.minute, t.second);
+            return FormatText("%02d %02d %02d", t.hour, t.minute, t.second);
         case Field::kStartDate:
-            return Format("%02d %02d %04d", t.day, t.month, t.year);
+            return FormatText("%02d %02d %04d", t.day, t.month, t.year);
         case Field::kSampleRate:
-            return Format("%.4f", sampleRate);
+            return FormatText("%.4f", sampleRate);
         case Field::kNone:
         case Field::kStation:
         case Field::kChannel:
@@ -94,7 +83,7 @@ std::string Shown(std::string_view text) {
     std::string shown = "\"";
     for (size_t i = 0; i < text.size() && i < 40; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7F ? Format("\\x%02X", c) : std::string(1, text[i]);
+        shown += c < 0x20 || c == 0x7F ? FormatText("\\x%02X", c) : std::string(1, text[i]);
     }
     return shown + (text.size() > 40 ? "...\"" : "\"");
 }

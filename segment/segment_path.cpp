@@ -1,9 +1,8 @@
 #include "segment/segment_path.h"
 
-#include <stdio.h>
-
 #include <algorithm>
 
+#include "segment/format_text.h"
 #include "segment/segment_start.h"
 
 namespace {
@@ -16,24 +15,13 @@ std::string WithoutSeparators(std::string_view name) {
     return text;
 }
 
-// printf into a std::string of whatever length the values need.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    int length = snprintf(nullptr, 0, format, args...);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    snprintf(text.data(), text.size(), format, args...);
-    text.pop_back();
-    return text;
-}
-
 // The file name of a segment starting at `t`, of the channel and station parts given (their
 // separators already replaced).
 std::string SegmentFileName(const SegmentStartTime& t, const std::string& channelPart,
                             const std::string& stationPart) {
     // %3s pads by bytes, so a two-byte UTF-8 letter counts as two.
-    return Format("%02d%02d%04d-%02d%02d%02d-%3s.%3s", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second, channelPart.c_str(), stationPart.c_str());
+    return FormatText("%02d%02d%04d-%02d%02d%02d-%3s.%3s", t.day, t.month, t.year, t.hour, t.minute,
+                      t.second, channelPart.c_str(), stationPart.c_str());
 }
 
 // Reads the decimal number of `text`, which holds digits only.
@@ -61,12 +49,13 @@ SegmentPathParts SegmentPathPartsOf(std::string_view station, std::string_view c
     const SegmentStartTime t = SplitSegmentStart(start);
     SegmentPathParts parts;
     parts.stationDir = PathComponentOf(station);
-    parts.hourDir = Format("%02d", t.hour);
+    parts.hourDir = FormatText("%02d", t.hour);
     parts.fileName = SegmentFileName(t, WithoutSeparators(channel), WithoutSeparators(station));
     return parts;
 }
 
-bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::string_view hourDir) {
+bool IsSegmentFileNameOf(std::string_view name, std::string_view station,
+                         std::string_view hourDir) {
     // DDMMYYYY-HHMMSS-, the channel part, "." and the station part.
     constexpr size_t kStampLength = 16;
     SegmentStartTime t;
@@ -76,10 +65,10 @@ bool IsSegmentFileNameOf(std::string_view name, std::string_view station, std::s
         !ReadDigits(name.substr(13, 2), &t.second))
         return false;
     if (t.day < 1 || t.day > 31 || t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 ||
-        t.second > 59 || Format("%02d", t.hour) != hourDir)
+        t.second > 59 || FormatText("%02d", t.hour) != hourDir)
         return false;
     const std::string stationPart = WithoutSeparators(station);
-    const std::string suffix = Format(".%3s", stationPart.c_str());
+    const std::string suffix = FormatText(".%3s", stationPart.c_str());
     if (name.size() < kStampLength + suffix.size() || !name.ends_with(suffix)) return false;
     const std::string channelPart(
         name.substr(kStampLength, name.size() - kStampLength - suffix.size()));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/filelist_statements.h"
+#include "catalogue/query_columns.h"
 #include "platform/ctime.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
@@ -12,40 +13,9 @@
 
 namespace {
 
-[[noreturn]] void ThrowStatementFailure(SQLHSTMT statement) {
-    throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_STMT, statement)};
-}
-
-// `sql` run with `parameters`; throws CatalogueError when it cannot run.
-platform::PreparedStatement Run(CDatabase& database, const std::string& sql,
-                                const std::vector<platform::SqlParameter>& parameters) {
-    std::string error;
-    platform::PreparedStatement statement = database.Prepare(sql, &error);
-    if (!statement) throw CatalogueError{error};
-    if (!platform::Succeeded(statement.Execute(parameters))) ThrowStatementFailure(statement.Get());
-    return statement;
-}
-
-// Fetches the next row; false after the last.
-bool Fetch(SQLHSTMT statement) {
-    const SQLRETURN rc = SQLFetch(statement);
-    if (rc == SQL_NO_DATA) return false;
-    if (!platform::Succeeded(rc)) ThrowStatementFailure(statement);
-    return true;
-}
-
-std::optional<double> Number(SQLHSTMT statement, SQLUSMALLINT column) {
-    double value = 0;
-    bool isNull = false;
-    if (!platform::Succeeded(platform::GetDoubleData(statement, column, &value, &isNull)))
-        ThrowStatementFailure(statement);
-    if (isNull) return std::nullopt;
-    return value;
-}
-
 // An integer column; a value that is no 32-bit integer reads as none.
 std::optional<int32_t> Integer(SQLHSTMT statement, SQLUSMALLINT column) {
-    const std::optional<double> value = Number(statement, column);
+    const std::optional<double> value = NumberColumn(statement, column);
     if (!value || !(*value >= INT32_MIN && *value <= INT32_MAX) || std::trunc(*value) != *value)
         return std::nullopt;
     return static_cast<int32_t>(*value);
@@ -53,32 +23,25 @@ std::optional<int32_t> Integer(SQLHSTMT statement, SQLUSMALLINT column) {
 
 // A number read as its whole part and the rest, in two columns.
 std::optional<double> SplitNumber(SQLHSTMT statement, SQLUSMALLINT column) {
-    const std::optional<double> whole = Number(statement, column);
-    const std::optional<double> rest = Number(statement, column + 1);
+    const std::optional<double> whole = NumberColumn(statement, column);
+    const std::optional<double> rest = NumberColumn(statement, column + 1);
     if (!whole || !rest) return std::nullopt;
     return *whole + *rest;
-}
-
-std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
-    std::string value;
-    bool isNull = false;
-    if (!platform::Succeeded(platform::GetTextData(statement, column, &value, &isNull)))
-        ThrowStatementFailure(statement);
-    return value;
 }
 
 }  // namespace
 
 std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& creator,
                                         const std::string& station) {
-    platform::PreparedStatement statement = Run(database, kSelectStationRows, {creator, station});
+    platform::PreparedStatement statement =
+        RunQuery(database, kSelectStationRows, {creator, station});
     const SQLHSTMT handle = statement.Get();
     std::vector<StationRow> rows;
-    while (Fetch(handle)) {
+    while (FetchRow(handle)) {
         StationRow row;
-        row.cpath = Text(handle, 1);
-        row.channel = Text(handle, 2);
-        row.sps = Number(handle, 3);
+        row.cpath = TextColumn(handle, 1);
+        row.channel = TextColumn(handle, 2);
+        row.sps = NumberColumn(handle, 3);
         row.gain = Integer(handle, 4);
         row.datatype = Integer(handle, 5);
         row.tbegin = SplitNumber(handle, 6);
@@ -90,16 +53,16 @@ std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& 
 }
 
 std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::string& creator) {
-    platform::PreparedStatement statement = Run(database, kSelectStationsOfCreator, {creator});
+    platform::PreparedStatement statement = RunQuery(database, kSelectStationsOfCreator, {creator});
     std::vector<std::string> stations;
-    while (Fetch(statement.Get())) stations.push_back(Text(statement.Get(), 1));
+    while (FetchRow(statement.Get())) stations.push_back(TextColumn(statement.Get(), 1));
     std::sort(stations.begin(), stations.end());
     return stations;
 }
 
 bool AnyRowOfPath(CDatabase& database, const std::string& cpath) {
-    platform::PreparedStatement statement = Run(database, kSelectRowsOfPath, {cpath});
-    return Fetch(statement.Get());
+    platform::PreparedStatement statement = RunQuery(database, kSelectRowsOfPath, {cpath});
+    return FetchRow(statement.Get());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/query_columns.h"
 #include "catalogue/segment_rows.h"
 #include "platform/database.h"
 
@@ -24,11 +25,6 @@ struct StationRow {
     std::optional<int32_t> foff;
 
     friend bool operator==(const StationRow&, const StationRow&) = default;
-};
-
-// A statement that failed: the driver's text.
-struct CatalogueError {
-    std::string text;
 };
 
 // The rows of `creator` for `station`, oldest first (kSelectStationRows). Throws CatalogueError.

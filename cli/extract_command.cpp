@@ -85,7 +85,7 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
     ExtractSummary summary;
     try {
         summary = ExtractWindow(database, request, *output, PrintProblem);
-    } catch (const CatalogueFailure& failure) {
+    } catch (const CatalogueError& failure) {
         throw CommandFailure{kUsageStatus, "catalogue query",
                              CatalogueText(failure.text, settings)};
     } catch (const OutputFailure& failure) {

@@ -35,7 +35,7 @@ using ProblemReport = std::function<void(const std::string& what, const std::str
 // written). Rows are taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS,
 // rounded to the microsecond, and is extracted when it lies within the window and at least
 // half a period after the last sample written. A row's file is read only for the samples it
-// gives. Throws CatalogueFailure (window_query.h) when the catalogue fails, OutputFailure when
-// the output does, PackingFailure when libmseed does.
+// gives. Throws CatalogueError (catalogue/query_columns.h) when the catalogue fails, OutputFailure
+// when the output does, PackingFailure when libmseed does.
 ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                              ExtractOutput& output, const ProblemReport& report);

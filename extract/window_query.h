@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/query_columns.h"
 #include "platform/database.h"
 #include "platform/prepared_statement.h"
 
@@ -18,22 +19,17 @@ struct WindowRow {
     std::optional<double> foff;            // byte offset of the first sample in the file
 };
 
-// A catalogue failure: the driver's text (password removed by the caller when shown).
-struct CatalogueFailure {
-    std::string text;
-};
-
 // The rows of one window, fetched one at a time, so that a long window holds one row at once.
 class WindowRows {
   public:
-    // Runs the query on `database` (open). Throws CatalogueFailure when it cannot run.
+    // Runs the query on `database` (open). Throws CatalogueError when it cannot run.
     WindowRows(CDatabase& database, const std::string& creator, const std::string& station,
                const std::string& channel, double fromSeconds, double toSeconds);
     WindowRows(const WindowRows&) = delete;
     WindowRows& operator=(const WindowRows&) = delete;
 
     // Fills `row` with the next row and returns true; false after the last. Throws
-    // CatalogueFailure when a fetch fails.
+    // CatalogueError when a fetch fails.
     bool Next(WindowRow* row);
 
   private:

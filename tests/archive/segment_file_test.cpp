@@ -13,6 +13,7 @@ namespace {
 
 using segment_test::ExpectedHeader;
 using segment_test::kFeb1st2003At071500_25;
+using segment_test::kReferenceLines;
 
 TEST(SegmentHeader, ReferenceHeaderByteForByte) {
     CArchiveWriter writer(nullptr, "Korvane_c");
@@ -22,15 +23,7 @@ TEST(SegmentHeader, ReferenceHeaderByteForByte) {
 
     char area[kSegmentHeaderSize];
     writer.BuildSegmentHeader(area, station, channel);
-    EXPECT_EQ(std::string(area, sizeof area), ExpectedHeader("[KRO5.x]\r\n"
-                                                             "Data offset=512\r\n"
-                                                             "Start time=07 15 00\r\n"
-                                                             "Start date=01 02 2003\r\n"
-                                                             "Time duration=00 00 00\r\n"
-                                                             "Data Type=FLOAT\r\n"
-                                                             "SpS=100.0000\r\n"
-                                                             "Station=ABC\r\n"
-                                                             "Channels=\"BHZ\"\r\n"));
+    EXPECT_EQ(std::string(area, sizeof area), ExpectedHeader(kReferenceLines));
 }
 
 }  // namespace

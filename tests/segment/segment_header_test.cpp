@@ -13,18 +13,6 @@ namespace {
 
 using namespace segment_test;
 
-// The header the writer makes for the reference segment, as text.
-const std::string kReferenceLines =
-    "[KRO5.x]\r\n"
-    "Data offset=512\r\n"
-    "Start time=07 15 00\r\n"
-    "Start date=01 02 2003\r\n"
-    "Time duration=00 00 00\r\n"
-    "Data Type=FLOAT\r\n"
-    "SpS=100.0000\r\n"
-    "Station=ABC\r\n"
-    "Channels=\"BHZ\"\r\n";
-
 std::string Formatted(const std::string& station, const std::string& channel, double rate,
                       double start) {
     char area[kSegmentHeaderSize];
@@ -84,7 +72,7 @@ TEST(SegmentHeaderParser, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(cut->channel, "BHZ");
     EXPECT_EQ(cut->station, std::string(cut->station.size(), 'S'));
     EXPECT_GT(cut->station.size(), 300u);
-    // The reference text itself, as the writer's test spells it out.
+    // The reference text itself, which the archive writer must make too.
     EXPECT_EQ(Formatted("ABC", "BHZ", 100, kFeb1st2003At071500_25),
               ExpectedHeader(kReferenceLines));
 }

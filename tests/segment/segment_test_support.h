@@ -16,6 +16,19 @@ constexpr double kDec31st2003At235959_9 = 12418 * 86400.0 - 0.1;
 constexpr double kFeb1st2003At0700 = 12084 * 86400.0 + 7 * 3600;
 constexpr double kFeb2nd2003At0700 = kFeb1st2003At0700 + 86400;
 
+// The header's lines of the reference segment: station ABC, channel BHZ, 100 samples/s,
+// starting at kFeb1st2003At071500_25.
+inline const std::string kReferenceLines =
+    "[KRO5.x]\r\n"
+    "Data offset=512\r\n"
+    "Start time=07 15 00\r\n"
+    "Start date=01 02 2003\r\n"
+    "Time duration=00 00 00\r\n"
+    "Data Type=FLOAT\r\n"
+    "SpS=100.0000\r\n"
+    "Station=ABC\r\n"
+    "Channels=\"BHZ\"\r\n";
+
 // The whole 512-byte area as it must be: lines, NUL, blanks.
 inline std::string ExpectedHeader(const std::string& lines) {
     std::string area = lines;

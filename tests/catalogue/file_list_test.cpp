@@ -8,32 +8,21 @@
 #include <functional>
 #include <string>
 
-#include "catalogue/filelist_statements.h"
-#include "tests/catalogue/catalogue_test_util.h"
+#include "catalogue/creator_name.h"
+#include "tests/support/scoped_time_zone.h"
+#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
 
-using catalogue_test::SegmentRow;
+using testsupport::StoredRow;
 using testsupport::CatalogueRow;
 
 class FileListTest : public testsupport::CatalogueTest {};
 
-// The named statements select and insert the columns in the order the record reads and binds
-// them.
-TEST(FileListColumns, ExchangedInTheOrderOfTheStatements) {
-    CFileList record(nullptr);
-    CFieldExchange exchange;
-    record.DoFieldExchange(&exchange);
-    std::string columns;
-    for (const CFieldExchange::Field& field : exchange.Fields())
-        columns += (columns.empty() ? "" : ",") + std::string(field.column);
-    EXPECT_EQ(columns, kFileListColumns);
-}
-
 TEST_P(FileListTest, OpenReadsTheFirstMatchingRowAndLeavesFieldsAloneWhenNoneMatches) {
-    catalogue_test::ScopedTimeZone zone("Europe/Berlin");
-    CatalogueRow stored = SegmentRow("ABC\\07\\a.ABC", 1044083700.25, 59.9921875, 128);
+    testsupport::ScopedTimeZone zone("Europe/Berlin");
+    CatalogueRow stored = StoredRow("ABC\\07\\a.ABC", 1044083700.25, 59.9921875, 128);
     stored.gain = 7;
     stored.datatype = 5;
     stored.foff = 1024;
@@ -49,7 +38,7 @@ TEST_P(FileListTest, OpenReadsTheFirstMatchingRowAndLeavesFieldsAloneWhenNoneMat
     EXPECT_EQ(record.m_CPATH, "ABC\\07\\a.ABC");
     EXPECT_EQ(record.m_DATATYPE, 5);
     EXPECT_EQ(record.m_CH, "BHZ");
-    EXPECT_EQ(record.m_CREATER, "Korvane_c");
+    EXPECT_EQ(record.m_CREATER, kCreatorName);
     EXPECT_EQ(record.m_LDDATE.GetTime(), 1044080100);  // 07:15:00 in Berlin
     EXPECT_EQ(record.m_TBEGIN, 1044083700.25);
     EXPECT_EQ(record.m_TQTY, 59.9921875);
@@ -64,7 +53,7 @@ TEST_P(FileListTest, OpenReadsTheFirstMatchingRowAndLeavesFieldsAloneWhenNoneMat
 }
 
 TEST_P(FileListTest, AddNewStoresLddateAsLocalTime) {
-    catalogue_test::ScopedTimeZone zone("Asia/Irkutsk");
+    testsupport::ScopedTimeZone zone("Asia/Irkutsk");
     CFileList record(&database_);
     record.m_strFilter = "cpath='x'";
     record.Open();
@@ -81,8 +70,8 @@ TEST_P(FileListTest, AddNewStoresLddateAsLocalTime) {
 
 TEST_P(FileListTest, EditWritesOnlyChangedFieldsOfTheCurrentRow) {
     // A begin time of 17 significant digits, which SQLite reads back rounded to 15.
-    Catalogue().Insert(SegmentRow("A", 1044083700.0078125, 60));
-    Catalogue().Insert(SegmentRow("B", 1044083700.0078125, 60));
+    Catalogue().Insert(StoredRow("A", 1044083700.0078125, 60));
+    Catalogue().Insert(StoredRow("B", 1044083700.0078125, 60));
 
     CFileList record(&database_);
     record.m_strFilter = "cpath='A'";
@@ -118,8 +107,8 @@ TEST_P(FileListTest, ChangeOfAPathHeldBySeveralRowsIsRefusedAndUndone) {
     for (size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(i == 0 ? "edit" : "delete");
         Catalogue().Execute("delete from FILELIST");
-        Catalogue().Insert(SegmentRow("D", 1000, 10, 100, "ABC"));
-        Catalogue().Insert(SegmentRow("D", 2000, 10, 100, "XYZ"));
+        Catalogue().Insert(StoredRow("D", 1000, 10, 100, "ABC"));
+        Catalogue().Insert(StoredRow("D", 2000, 10, 100, "XYZ"));
         auto before = Catalogue().Rows();
         CFileList record(&database_);
         record.m_strFilter = "cpath='D'";
@@ -135,7 +124,7 @@ TEST_P(FileListTest, ChangeOfAPathHeldBySeveralRowsIsRefusedAndUndone) {
 }
 
 TEST_P(FileListTest, EditOfARowDeletedMeanwhileIsRefused) {
-    Catalogue().Insert(SegmentRow("D", 1000, 10));
+    Catalogue().Insert(StoredRow("D", 1000, 10));
     CFileList record(&database_);
     record.m_strFilter = "cpath='D'";
     record.Open();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/creator_name.h"
 #include "catalogue/filelist_statements.h"
 #include "catalogue/span_rows.h"
 #include "platform/recordset.h"
@@ -61,7 +62,7 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         platform::PreparedStatement forbid = database_.Prepare("SET enable_seqscan = off");
         ASSERT_TRUE(platform::Succeeded(forbid.Execute()));
     }
-    const std::string creator = "Korvane_c", station = "ABC", channel = "BHZ";
+    const std::string creator = kCreatorName, station = "ABC", channel = "BHZ";
     const std::string path = "ABC\\07\\01022003-071500-BHZ.ABC";
     SQL_TIMESTAMP_STRUCT now{2003, 2, 1, 7, 16, 0, 0};
     const std::vector<SqlParameter> row = {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/catalogue/catalogue_test_util.h"
+#include "tests/support/scoped_time_zone.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(CTimeTest, ConvertsLocalCalendarTimeBothWays) {
     for (const LocalTimeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zone << " " << c.year << "-" << c.month << "-" << c.day
                                         << " " << c.hour << ":" << c.minute);
-        catalogue_test::ScopedTimeZone zone(c.zone);
+        testsupport::ScopedTimeZone zone(c.zone);
         CTime time(c.year, c.month, c.day, c.hour, c.minute, c.second);
         EXPECT_EQ(time.GetTime(), c.seconds);
         struct tm local = CTime(c.seconds).GetLocalTm();

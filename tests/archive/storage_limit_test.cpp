@@ -12,15 +12,15 @@
 #include "archive/archive_writer.h"
 #include "platform/file_io.h"
 #include "segment/segment_path.h"
-#include "tests/catalogue/catalogue_test_util.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using catalogue_test::ConsoleCapture;
-using catalogue_test::kCreator;
-using catalogue_test::SegmentRow;
+using testsupport::ConsoleCapture;
+using testsupport::StoredRow;
 
 constexpr int64_t kSegmentBytes = 100 * 10 * 4 + 512;  // 100 samples/s for 10 s
 
@@ -46,8 +46,8 @@ class StorageLimitTest : public testsupport::CatalogueTest {
     // Catalogues a segment of kSegmentBytes and, unless told otherwise, writes its file.
     void AddSegment(const std::string& cpath, double tbegin, bool withFile = true,
                     const std::string& sta = "ABC", const std::string& ch = "BHZ",
-                    const std::string& creater = kCreator) {
-        Catalogue().Insert(SegmentRow(cpath, tbegin, 10, 100, sta, ch, creater));
+                    const std::string& creater = kCreatorName) {
+        Catalogue().Insert(StoredRow(cpath, tbegin, 10, 100, sta, ch, creater));
         if (!withFile) return;
         std::filesystem::path file = DiskPath(cpath);
         std::filesystem::create_directories(file.parent_path());
@@ -64,7 +64,7 @@ class StorageLimitTest : public testsupport::CatalogueTest {
 
     // Runs the quota for station ABC and returns what it printed.
     std::string Enforce(int64_t limitBytes) {
-        CArchiveWriter writer(&database_, kCreator);
+        CArchiveWriter writer(&database_, kCreatorName);
         writer.SetDataRoot(root_.c_str());
         ConsoleCapture console;
         writer.EnforceStorageLimit("ABC", limitBytes);
@@ -144,7 +144,7 @@ TEST_P(StorageLimitTest, FollowsTheWritersOwnRowsBetweenChecksAndDeletesOnlyOnAF
         Catalogue().Execute("delete from FILELIST");
         AddSegment(PathOf(1), 1000);
         AddSegment(PathOf(2), 2000);
-        CArchiveWriter writer(&database_, kCreator);
+        CArchiveWriter writer(&database_, kCreatorName);
         writer.SetDataRoot(root_.c_str());
         ConsoleCapture console;
         writer.EnforceStorageLimit("ABC", limit);
@@ -199,7 +199,7 @@ TEST_P(StorageLimitTest, NeverDeletesOutsideTheDataRoot) {
     for (const std::string& unsafe : unsafePaths) {
         SCOPED_TRACE(unsafe);
         Catalogue().Execute("delete from FILELIST");
-        Catalogue().Insert(SegmentRow(unsafe, 500, 10));
+        Catalogue().Insert(StoredRow(unsafe, 500, 10));
         AddSegment(PathOf(2), 2000);
         AddSegment(PathOf(3), 3000);
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "archive/archive_writer.h"
-#include "tests/catalogue/catalogue_test_util.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
 
-using catalogue_test::ConsoleCapture;
-using catalogue_test::kCreator;
+using testsupport::ConsoleCapture;
 
 class DatabaseErrorsTest : public testsupport::CatalogueTest {
   protected:
@@ -24,7 +24,7 @@ class DatabaseErrorsTest : public testsupport::CatalogueTest {
 
 TEST_P(DatabaseErrorsTest, MissingTableIsReportedByTheRecordSetOperationsOnly) {
     Catalogue().Execute("DROP TABLE FILELIST");
-    CArchiveWriter writer(&database_, kCreator);
+    CArchiveWriter writer(&database_, kCreatorName);
     // The error text (each driver message ends with a line feed), a line feed of its own and
     // the console's.
     const std::string printed =
@@ -82,7 +82,7 @@ TEST_P(DatabaseErrorsTest, ErrorTextWithPercentSignsIsPrintedUnchanged) {
             "CREATE TRIGGER refuse BEFORE INSERT ON FILELIST "
             "FOR EACH ROW EXECUTE FUNCTION refuse()");
     }
-    CArchiveWriter writer(&database_, kCreator);
+    CArchiveWriter writer(&database_, kCreatorName);
     {
         ConsoleCapture console;
         writer.UpdateSegmentRecord("p", "ABC", "BHZ", 1000, 10, 100, 1, 3);

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "tests/catalogue/catalogue_test_util.h"
+#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
 
 namespace {
 
-using catalogue_test::kCreator;
-using catalogue_test::SegmentRow;
+using testsupport::StoredRow;
 
 constexpr double kRate = 128;  // an interval of 1/128 s is exact in binary
 constexpr double kInterval = 1 / kRate;
@@ -27,7 +26,7 @@ class FindAppendableSegmentTest : public testsupport::CatalogueTest {
     // Runs the search for one second of data at kStart with a 60-minute bound.
     bool Find(const char* sta = "ABC", const char* ch = "BHZ", double duration = 1,
               int32_t maxMinutes = 60) {
-        CArchiveWriter writer(&database_, kCreator);
+        CArchiveWriter writer(&database_, kCreatorName);
         return writer.FindAppendableSegment(sta, ch, kRate, kStart, duration, maxMinutes, &path_,
                                             &tbegin_, &tqty_);
     }
@@ -59,7 +58,7 @@ TEST_P(FindAppendableSegmentTest, JudgesTheSegmentEndAndTheLongestSpan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Catalogue().Execute("delete from FILELIST");
-        Catalogue().Insert(SegmentRow("ABC\\07\\seg.ABC", c.tbegin, c.tqty, kRate));
+        Catalogue().Insert(StoredRow("ABC\\07\\seg.ABC", c.tbegin, c.tqty, kRate));
         path_ = kUntouchedPath;
         tbegin_ = tqty_ = kUntouched;
 
@@ -75,8 +74,8 @@ TEST_P(FindAppendableSegmentTest, JudgesTheSegmentEndAndTheLongestSpan) {
 // the one judged, so that a contiguous segment behind it is not found.
 TEST_P(FindAppendableSegmentTest, LowerBoundIsTheOneWrittenWithSixDecimals) {
     // kStart - 1.5/128 = ...759.98828125, written as ...759.988281.
-    Catalogue().Insert(SegmentRow("ABC\\07\\early.ABC", kStart - 60, 60 - 0.0117189, kRate));
-    Catalogue().Insert(SegmentRow("ABC\\07\\contiguous.ABC", kStart - 30, 30, kRate));
+    Catalogue().Insert(StoredRow("ABC\\07\\early.ABC", kStart - 60, 60 - 0.0117189, kRate));
+    Catalogue().Insert(StoredRow("ABC\\07\\contiguous.ABC", kStart - 30, 30, kRate));
     EXPECT_FALSE(Find());
     EXPECT_EQ(path_, kUntouchedPath);
     EXPECT_EQ(tbegin_, kStart - 60);
@@ -84,9 +83,9 @@ TEST_P(FindAppendableSegmentTest, LowerBoundIsTheOneWrittenWithSixDecimals) {
 
 TEST_P(FindAppendableSegmentTest, IgnoresRowsOfOtherCreatorsStationsAndChannels) {
     EXPECT_FALSE(Find());  // empty catalogue
-    Catalogue().Insert(SegmentRow("other", kStart - 60, 60, kRate, "ABC", "BHZ", "Other_c"));
-    Catalogue().Insert(SegmentRow("station", kStart - 60, 60, kRate, "ABD", "BHZ"));
-    Catalogue().Insert(SegmentRow("channel", kStart - 60, 60, kRate, "ABC", "BHN"));
+    Catalogue().Insert(StoredRow("other", kStart - 60, 60, kRate, "ABC", "BHZ", "Other_c"));
+    Catalogue().Insert(StoredRow("station", kStart - 60, 60, kRate, "ABD", "BHZ"));
+    Catalogue().Insert(StoredRow("channel", kStart - 60, 60, kRate, "ABC", "BHN"));
     EXPECT_FALSE(Find());
     EXPECT_EQ(path_, kUntouchedPath);
     EXPECT_EQ(tbegin_, kUntouched);
@@ -95,8 +94,8 @@ TEST_P(FindAppendableSegmentTest, IgnoresRowsOfOtherCreatorsStationsAndChannels)
 
 TEST_P(FindAppendableSegmentTest, JudgesOnlyTheFirstRowReturned) {
     // Both rows pass the query; the first one stored (and the earlier-ending one) fails.
-    Catalogue().Insert(SegmentRow("first", kStart - 60, 60 - 1.25 * kInterval, kRate));
-    Catalogue().Insert(SegmentRow("second", kStart - 60, 60, kRate));
+    Catalogue().Insert(StoredRow("first", kStart - 60, 60 - 1.25 * kInterval, kRate));
+    Catalogue().Insert(StoredRow("second", kStart - 60, 60, kRate));
     EXPECT_FALSE(Find());
     EXPECT_EQ(path_, kUntouchedPath);
     EXPECT_EQ(tqty_, 60 - 1.25 * kInterval);
@@ -111,9 +110,9 @@ KORVANE_INSTANTIATE_CATALOGUE_TESTS(FindAppendableSegmentTest);
 TEST(FindAppendableSegmentTies, SameChoiceOnEveryCatalogueAndTableHistory) {
     using testsupport::CatalogueRow;
     using testsupport::TestCatalogue;
-    const CatalogueRow whole = SegmentRow("ABC\\07\\whole.ABC", kStart - 60, 60, kRate);
-    const CatalogueRow later = SegmentRow("ABC\\07\\later-2.ABC", kStart - 30, 30, kRate);
-    const CatalogueRow twin = SegmentRow("ABC\\07\\later-1.ABC", kStart - 30, 30, kRate);
+    const CatalogueRow whole = StoredRow("ABC\\07\\whole.ABC", kStart - 60, 60, kRate);
+    const CatalogueRow later = StoredRow("ABC\\07\\later-2.ABC", kStart - 30, 30, kRate);
+    const CatalogueRow twin = StoredRow("ABC\\07\\later-1.ABC", kStart - 30, 30, kRate);
     const auto insert = [](TestCatalogue& catalogue, const std::vector<CatalogueRow>& rows) {
         for (const CatalogueRow& row : rows) catalogue.Insert(row);
     };
@@ -157,7 +156,7 @@ TEST(FindAppendableSegmentTies, SameChoiceOnEveryCatalogueAndTableHistory) {
             SCOPED_TRACE(name);
             catalogue->Execute("delete from FILELIST");
             build(*catalogue);
-            CArchiveWriter writer(&database, kCreator);
+            CArchiveWriter writer(&database, kCreatorName);
             std::string path;
             double tbegin = 0, tqty = 0;
             EXPECT_TRUE(writer.FindAppendableSegment("ABC", "BHZ", kRate, kStart, 1, 60, &path,

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The filing family of bench/run: whole runs of korvane (each version given) from a fresh
 # catalogue into an empty archive, each round ended by io-floor: one read of the recording
-# and a write of as many bytes as the run wrote, in pieces of 5000 samples.
+# and a write of as many bytes as the run wrote, in pieces of one channel buffer of the writer.
 
 # Cases: name, catalogue, recording. A catalogue is sqlite, sqlite-1m, pg, pg-1m or
 # pg-durable (the cluster with fsync and synchronous commit on).
@@ -82,7 +82,7 @@ floor_once() {
     rm -f "$work/floor.out"
     sync
     "$timer" "$work/floor.time" "$build/io-floor" "$work/$recording.dat" "$work/floor.out" \
-        "$(cat "$work/bytes-$recording")" 20000
+        "$(cat "$work/bytes-$recording")"
     cat "$work/floor.time" >>"$work/floor-$recording"
     rm -f "$work/floor.out"
 }

@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/output_stream_buffer.h"
 #include "extract/extract_output.h"
+#include "timecalc/utc_parse.h"
 
 namespace {
 
@@ -152,8 +153,7 @@ void AddAvailabilityCommand(CommandLine& line) {
     options->startOption =
         command
             ->add_option("--start", options->start,
-                         "cut spans and gaps at this instant, UTC: YYYY-MM-DD or "
-                         "YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+                         std::string("cut spans and gaps at this instant, UTC: ") + kUtcTimeForms)
             ->type_name("T");
     options->endOption =
         command

@@ -10,6 +10,7 @@
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
 #include "extract/window_query.h"
+#include "timecalc/utc_parse.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void AddExtractCommand(CommandLine& line) {
         ->required();
     command
         ->add_option("START", options->start,
-                     "first instant, UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+                     std::string("first instant, UTC: ") + kUtcTimeForms)
         ->required();
     command->add_option("END", options->end, "end of the window (excluded), as START")->required();
     command->add_option("-o,--output", options->output, "file to write; - for standard output")

@@ -6,6 +6,10 @@
 #include "archive/archive_writer.h"
 #include "recorder/sample_conversion.h"
 
+// A longer series handed over whole in pieces of the recorder's most would cut the writer's
+// chunks the same way only if that most is a multiple of the chunk.
+static_assert(kMaxSamplesPerCall % kSegmentBufferCapacity == 0);
+
 int ConvertSamples(CArchiveWriter& writer, int fd, RecordingHeader& header) {
     // The writer cuts a series into chunks of kSegmentBufferCapacity samples starting at
     // offset / rate + start; handed over in pieces of that size, each piece starts at exactly

@@ -14,6 +14,7 @@
 #include "driver/process_objects.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
+#include "recorder/filing_status.h"
 #include "recorder/header_reader.h"
 #include "recorder/recorder_code_page.h"
 
@@ -63,7 +64,7 @@ void SetStationName(const char* name) {
 int RunConversion(int argc, char** argv) {
     if (argc < 3) {
         ConsolePrint("USAGE: %s file_name station_name", kProgramName);
-        return -1;
+        return filing_status::kUsage;
     }
     ConsolePrint("%s %s\nLoad parameters...", kProgramName, kProgramVersion);
     SetStationName(argv[2]);
@@ -71,7 +72,7 @@ int RunConversion(int argc, char** argv) {
     const std::string primary = PrimaryConfigPath();
     if (!InitialisePlatform(primary)) {
         ConsolePrint("Fatal Error: MFC initialization failed");
-        return -2;
+        return filing_status::kStartupFailed;
     }
 
     const DatabaseSettings settings = ReadDatabaseSettings(primary, FallbackConfigPath());
@@ -85,7 +86,7 @@ int RunConversion(int argc, char** argv) {
     }
     if (!CatalogueDatabase.IsOpen()) {
         ConsolePrint("ERROR: Can't open Database: %s", settings.shownConnect.c_str());
-        return -3;
+        return filing_status::kCatalogueNotOpened;
     }
 
     CArchiveWriter writer(&CatalogueDatabase, kProgramName);
@@ -95,19 +96,19 @@ int RunConversion(int argc, char** argv) {
     platform::UniqueFd recorder = OpenRecorderFile(argv[1]);
     if (!recorder.Valid()) {
         ConsolePrint("ERROR: open file %s!!!", argv[1]);
-        return -4;
+        return filing_status::kRecordingNotOpened;
     }
 
     ConsolePrint("Read header...");
     if (ReadRecordingHeader(recorder.Get(), gRecordingHeader) != 0) {
         ConsolePrint("ERROR: read file %s!!!", argv[1]);
-        return -5;
+        return filing_status::kRecordingUnreadable;
     }
 
     if (strstr(gRecordingInfo.stationText.c_str(), StationName) == nullptr) {
         ConsolePrint("ERROR: in file %s not found data for %s station\n or file is not BAIKAL-format!!!",
                      argv[1], StationName);
-        return -6;
+        return filing_status::kStationNotInRecording;
     }
 
     const StationLimits limits = FindStationLimits(primary, StationName);
@@ -115,14 +116,14 @@ int RunConversion(int argc, char** argv) {
 
     ConsolePrint("Convert data...");
     int status = ConvertSamples(writer, recorder.Get(), gRecordingHeader);
-    if (status == 0) ConsolePrint("Done!\n");
+    if (status == filing_status::kFiled) ConsolePrint("Done!\n");
     recorder.Close();
     writer.FlushAll();
     // Each loss has been told where it happened, maybe long before; a scheduled job reads the
     // status, and a reader of the transcript its end.
-    if (status == 0 && !writer.AllFiled()) {
+    if (status == filing_status::kFiled && !writer.AllFiled()) {
         ConsolePrint("ERROR: not all data could be filed!!!");
-        status = -7;
+        status = filing_status::kFiledIncompletely;
     }
     return status;
 }

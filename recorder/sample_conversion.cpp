@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/file_io.h"
+#include "recorder/filing_status.h"
 #include "recorder/header_reader.h"
 #include "recorder/recorder_format.h"
 #include "recorder/recording_objects.h"
@@ -38,14 +39,14 @@ int ConvertSamplesTo(const SeriesSink& sink, int fd, RecordingHeader& header, in
     const RecordingInfo& info = gRecordingInfo;
     if (!ArchiveRateValid(info.sps)) {
         ConsolePrint("ERROR: Wrong sample rate!!!");
-        return -5;
+        return filing_status::kRecordingUnreadable;
     }
     const double rate = static_cast<int32_t>(info.sps);
     const double start = RecordingStartTime(header);
 
     if (!FileLengthMatches(info.fileLength, info.nch, info.sampleBytes, info.nsamp)) {
         ConsolePrint("ERROR: Wrong file size!!!");
-        return -5;
+        return filing_status::kRecordingUnreadable;
     }
     // The size rule ties the block to the file's real length, so this much can be allocated.
     const int64_t blockBytes = info.fileLength - SampleBlockOffset(info.nch);
@@ -53,7 +54,7 @@ int ConvertSamplesTo(const SeriesSink& sink, int fd, RecordingHeader& header, in
     if (platform::ReadFull(fd, block.get(), static_cast<size_t>(blockBytes)) != blockBytes) {
         ConsolePrint("ERROR: Can't read %ld bytes from input file!!!",
                      static_cast<long>(blockBytes));
-        return -5;
+        return filing_status::kRecordingUnreadable;
     }
 
     const int32_t piece = std::max<int32_t>(1, maxPerCall);
@@ -73,5 +74,5 @@ int ConvertSamplesTo(const SeriesSink& sink, int fd, RecordingHeader& header, in
             offset += count;
         } while (offset < info.nsamp);
     }
-    return 0;
+    return filing_status::kFiled;
 }

@@ -14,3 +14,6 @@
 // 9999; the date must exist (leap days by the Gregorian rules) and the time of day lie within
 // 00:00:00 to 23:59:59.999999. Returns the instant, or nothing with *error saying what is wrong.
 std::optional<int64_t> ParseUtcTime(std::string_view text, std::string* error);
+
+// The forms ParseUtcTime reads, as the programs' help shows them.
+inline constexpr const char* kUtcTimeForms = "YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]";

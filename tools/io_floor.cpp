@@ -3,8 +3,8 @@
 //   io-floor INPUT OUTPUT BYTES [PIECE_BYTES]
 //
 // Reads the whole INPUT file in one read (as the run reads the recorder file) and writes
-// BYTES bytes to OUTPUT (created or cut to nothing) in writes of PIECE_BYTES bytes (default
-// 20000: 5000 float samples), taken from the data read. The output is closed and checked,
+// BYTES bytes to OUTPUT (created or cut to nothing) in writes of PIECE_BYTES bytes (default:
+// as many float samples as one channel buffer of the writer holds), taken from the data read. The output is closed and checked,
 // never synced, as the run leaves its segment files.
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/archive_writer.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     const char* inputPath = argv[1];
     const char* outputPath = argv[2];
     const long long total = ParseCount(argv[3]);
-    const long long piece = argc == 5 ? ParseCount(argv[4]) : 5000 * 4;
+    const long long piece =
+        argc == 5 ? ParseCount(argv[4]) : kSegmentBufferCapacity * static_cast<long long>(sizeof(float));
     if (total < 0 || piece <= 0) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/creator_name.h"
 #include "platform/file_io.h"
 #include "segment/segment_header.h"
 #include "segment/segment_layout.h"
@@ -92,9 +93,9 @@ int main(int argc, char** argv) {
         const std::string cpath = parts.stationDir + "\\" + parts.hourDir + "\\" + parts.fileName;
         const int copies = damage == Damage::kNoRow ? 0 : damage == Damage::kTwoRows ? 2 : 1;
         for (int copy = 0; copy < copies; ++copy) {
-            std::fprintf(rows, "%s,%.17g,1,%s,3,%s,Korvane_c,2003-06-01 00:00:00,%.17g,%.17g,%d\n",
-                         kStation, kRate, cpath.c_str(), channel, start, kSamples / kRate,
-                         kSegmentDataOffset);
+            std::fprintf(rows, "%s,%.17g,1,%s,3,%s,%s,2003-06-01 00:00:00,%.17g,%.17g,%d\n",
+                         kStation, kRate, cpath.c_str(), channel, kCreatorName, start,
+                         kSamples / kRate, kSegmentDataOffset);
         }
     }
     if (std::fclose(rows) != 0) return Fail("cannot write", argv[2]);

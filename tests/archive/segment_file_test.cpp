@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/archive_writer.h"
+#include "catalogue/creator_name.h"
 #include "segment/segment_layout.h"
 #include "tests/segment/segment_test_support.h"
 
@@ -16,7 +17,7 @@ using segment_test::kFeb1st2003At071500_25;
 using segment_test::kReferenceLines;
 
 TEST(SegmentHeader, ReferenceHeaderByteForByte) {
-    CArchiveWriter writer(nullptr, "Korvane_c");
+    CArchiveWriter writer(nullptr, kCreatorName);
     const int station = writer.FindOrAddStation("ABC");
     const int channel = writer.FindOrAddChannel(station, "BHZ", 100);
     writer.m_stations[0]->m_channels[0]->m_segmentStart = kFeb1st2003At071500_25;

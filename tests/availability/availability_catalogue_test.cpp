@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/creator_name.h"
 #include "catalogue/span_rows.h"
 #include "tests/availability/availability_test_util.h"
 
@@ -280,7 +281,8 @@ TEST_P(AvailabilityCatalogueTest, RowsWithoutUsableRateOrTimesAreSkippedAndCount
           Row("ABC", "BHZ", 100, 1e300, 60)});
     Catalogue().Execute(
         "INSERT INTO FILELIST (STA, SPS, CH, CREATER, TBEGIN, TQTY) VALUES "
-        "('ABC', 100, 'BHZ', 'Korvane_c', NULL, 60), ('ABC', NULL, 'BHZ', 'Korvane_c', 0, 60)");
+        "('ABC', 100, 'BHZ', '" + std::string(kCreatorName) + "', NULL, 60), ('ABC', NULL, 'BHZ', '" +
+        kCreatorName + "', 0, 60)");
     AvailabilityResult result;
     EXPECT_EQ(Report(&streaming_, Request(), ReportKind::kSpans, ReportFormat::kText, &result),
               kSpansHeader +

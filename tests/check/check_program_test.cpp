@@ -13,6 +13,7 @@
 #include <map>
 
 #include "archive/station_lock.h"
+#include "catalogue/creator_name.h"
 #include "segment/segment_path.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/reliability/reliability_support.h"
@@ -347,7 +348,8 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     EXPECT_EQ(noStation.exitCode, 8);
     EXPECT_EQ(noStation.out, "");
     EXPECT_EQ(noStation.err,
-              "korvane-archive: station NOPE: no rows of Korvane_c and no directory '" +
+              "korvane-archive: station NOPE: no rows of " + std::string(kCreatorName) +
+                  " and no directory '" +
                   folder_.Archive() + "/NOPE'\n");
     folder_.dir.Write("bad.ini", "[DATABASE]\nODBC=NoSuchSource\nUSER=u\nPASSWORD=secret\n");
     const ProgramResult noCatalogue = Archive({"check", "--ini", "bad.ini"});

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/creator_name.h"
+#include "recorder/filing_status.h"
 #include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {
+
+using namespace filing_status;
 
 namespace fs = std::filesystem;
 
@@ -71,7 +75,7 @@ class FilingStatus : public CatalogueTest {
             ASSERT_FALSE(lines.empty());
             EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end()) << result.out;
             EXPECT_NE(result.out.find("\nDone!\n\n"), std::string::npos) << result.out;
-            if (c.exitCode == 249) {
+            if (c.exitCode == ExitCode(kFiledIncompletely)) {
                 EXPECT_EQ(lines.back(), kNotAllFiled);
             } else {
                 EXPECT_EQ(result.out.find(kNotAllFiled), std::string::npos) << result.out;
@@ -92,20 +96,20 @@ TEST_P(FilingStatus, LossEndsTheRunWith249) {
              folder_.Configure(Catalogue(), missing);
              return "File create error '" + SegmentFile(missing, 10) + "'";
          },
-         249},
+         ExitCode(kFiledIncompletely)},
         {"data root is a file",
          [&] {
              folder_.Configure(Catalogue(), plain);
              return "File create error '" + SegmentFile(plain, 10) + "'";
          },
-         249},
+         ExitCode(kFiledIncompletely)},
         {"segment to extend deleted by hand",
          [&] {
              FileBefore(0);
              fs::remove(SegmentFile(Archive(), 0));
              return "File open error '" + SegmentFile(Archive(), 0) + "'";
          },
-         249},
+         ExitCode(kFiledIncompletely)},
     };
     RunCases(cases);
     EXPECT_FALSE(fs::exists(missing));
@@ -117,7 +121,7 @@ TEST_P(FilingStatus, MessagesThatLoseNothingKeepStatus0) {
     // A row of this station and channel claiming 1.2 MB, over the 1 MiB limit configured.
     const auto bigRow = [&](const std::string& cpath) {
         CatalogueRow row{
-            "ABC",           100,  1,  cpath, 3, "BHZ", "Korvane_c", "2003-01-01 00:00:00",
+            "ABC",           100,  1,  cpath, 3, "BHZ", kCreatorName, "2003-01-01 00:00:00",
             12083 * 86400.0, 3000, 512};
         Catalogue().Insert(row);
         folder_.Configure(Catalogue(), Archive(), "[STA0]\nNAME=ABC\nSIZEMB=1\n");
@@ -134,7 +138,7 @@ TEST_P(FilingStatus, MessagesThatLoseNothingKeepStatus0) {
         {"segment to extend lies outside the data root",
          [&] {
              // Ends where the recording begins.
-             Catalogue().Insert({"ABC", 100, 1, "..\\outside.ABC", 3, "BHZ", "Korvane_c",
+             Catalogue().Insert({"ABC", 100, 1, "..\\outside.ABC", 3, "BHZ", kCreatorName,
                                  "2003-01-01 00:00:00", 12084 * 86400.0, 10, 512});
              folder_.dir.Write("outside.ABC", std::string(512 + 4000, 'x'));
              return "ERROR: catalogued file '" + Archive() +

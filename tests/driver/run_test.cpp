@@ -10,14 +10,20 @@
 #include <filesystem>
 #include <string_view>
 
+#include "catalogue/creator_name.h"
+#include "driver/run_sequence.h"
 #include "platform/file_io.h"
+#include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {
 
-const std::string kBanner = "Korvane_c v1.1\nLoad parameters...\n";
+using namespace filing_status;
+
+const std::string kBanner =
+    std::string(kProgramName) + " " + kProgramVersion + "\nLoad parameters...\n";
 
 recwriter::RecordingSpec SmallRecording() {
     recwriter::RecordingSpec spec;
@@ -34,8 +40,8 @@ TEST(Run, FewerThanTwoArgumentsPrintOnlyTheUsageLine) {
     KorvaneFolder folder;
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"file"}}) {
         ProgramResult result = folder.Run(args);
-        EXPECT_EQ(result.exitCode, 255);
-        EXPECT_EQ(result.out, "USAGE: Korvane_c file_name station_name\n");
+        EXPECT_EQ(result.exitCode, ExitCode(kUsage));
+        EXPECT_EQ(result.out, std::string("USAGE: ") + kProgramName + " file_name station_name\n");
         EXPECT_EQ(result.err, "");
     }
 }
@@ -44,7 +50,7 @@ TEST(Run, UnknownDataSourcePrintsDriverTextAndNeverThePassword) {
     KorvaneFolder folder;
     folder.dir.Write("korvane.ini", "[DATABASE]\nODBC=NOSUCHDSN\nUSER=KRO\nPASSWORD=Sup3rS3cret\n[DATA]\nDIR=/x\n");
     ProgramResult result = folder.Run({"rec.dat", "ABC"});
-    EXPECT_EQ(result.exitCode, 253);
+    EXPECT_EQ(result.exitCode, ExitCode(kCatalogueNotOpened));
     EXPECT_EQ(result.out, kBanner +
                               "Connect to DB:DSN=NOSUCHDSN;UID=KRO;PWD=***; DATA=/x...\n"
                               "Data source name not found and no default driver specified\n"
@@ -66,7 +72,7 @@ protected:
 
 TEST_P(RunOnCatalogue, MissingRecorderFile) {
     ProgramResult result = folder.Run({"missing.dat", "ABC"});
-    EXPECT_EQ(result.exitCode, 252);
+    EXPECT_EQ(result.exitCode, ExitCode(kRecordingNotOpened));
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 5u) << result.out;
     EXPECT_EQ(lines[3], "Convert file missing.dat (sta=ABC)...");
@@ -81,7 +87,7 @@ TEST_P(RunOnCatalogue, RecorderFileLockedByAnotherProcess) {
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     ProgramResult result = folder.Run({"rec.dat", "ABC"});
     close(fd);
-    EXPECT_EQ(result.exitCode, 252);
+    EXPECT_EQ(result.exitCode, ExitCode(kRecordingNotOpened));
     EXPECT_EQ(Lines(result.out).back(), "ERROR: open file rec.dat!!!");
 }
 
@@ -98,12 +104,12 @@ TEST_P(RunOnCatalogue, ReadOnlyRecorderFileCannotBeOpened) {
     const reliability::ChildRun run =
         reliability::RunInChild(folder.dir.Path(), {"rec.dat", "ABC"},
                                 [] { platform::SetFileFaultHook(&RefuseRecorderOpen); });
-    EXPECT_EQ(run.exitCode, 252);
+    EXPECT_EQ(run.exitCode, ExitCode(kRecordingNotOpened));
     EXPECT_EQ(Lines(run.out).back(), "ERROR: open file rec.dat!!!");
     EXPECT_TRUE(Catalogue().Rows().empty());
     // Without root's rights the real program meets the real refusal.
     if (geteuid() != 0) {
-        EXPECT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, 252);
+        EXPECT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, ExitCode(kRecordingNotOpened));
     }
 }
 
@@ -127,7 +133,7 @@ TEST_P(RunOnCatalogue, RecorderPathThatIsNotARegularFile) {
         std::string path;
         int exitCode;
     } const cases[] = {
-        {"fifo", 252}, {"/dev/zero", 252}, {"/dev/null", 252}, {"socket", 252}, {"link.dat", 0},
+        {"fifo", ExitCode(kRecordingNotOpened)}, {"/dev/zero", ExitCode(kRecordingNotOpened)}, {"/dev/null", ExitCode(kRecordingNotOpened)}, {"socket", ExitCode(kRecordingNotOpened)}, {"link.dat", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -158,12 +164,12 @@ TEST_P(RunOnCatalogue, HeaderAndStationFailures) {
         int exitCode;
         const char* lastLines;
     } const cases[] = {
-        {"short header", {"short.dat", "ABC"}, 251, "Read header...\nERROR: read file short.dat!!!\n"},
-        {"station not in file", {"rec.dat", "XYZ"}, 250,
+        {"short header", {"short.dat", "ABC"}, ExitCode(kRecordingUnreadable), "Read header...\nERROR: read file short.dat!!!\n"},
+        {"station not in file", {"rec.dat", "XYZ"}, ExitCode(kStationNotInRecording),
          "ERROR: in file rec.dat not found data for XYZ station\n or file is not BAIKAL-format!!!\n"},
-        {"lower-case station", {"rec.dat", "abc"}, 250,
+        {"lower-case station", {"rec.dat", "abc"}, ExitCode(kStationNotInRecording),
          "ERROR: in file rec.dat not found data for abc station\n or file is not BAIKAL-format!!!\n"},
-        {"name cut to 31 before the check", {"rec.dat", "ABC" + std::string(40, 'Q')}, 250,
+        {"name cut to 31 before the check", {"rec.dat", "ABC" + std::string(40, 'Q')}, ExitCode(kStationNotInRecording),
          "ERROR: in file rec.dat not found data for ABCQQQQQQQQQQQQQQQQQQQQQQQQQQQQ station\n"
          " or file is not BAIKAL-format!!!\n"},
     };
@@ -214,7 +220,7 @@ TEST_P(RunOnCatalogue, SuccessfulRunTranscriptInOrder) {
     for (const CatalogueRow& row : rows) {
         EXPECT_EQ(row.sta, "ABC");
         EXPECT_EQ(row.tqty, 1.0);
-        EXPECT_EQ(row.creater, "Korvane_c");
+        EXPECT_EQ(row.creater, kCreatorName);
         EXPECT_TRUE(std::filesystem::exists(archive + "/" + std::string("ABC/12/") +
                                             row.cpath.substr(row.cpath.rfind('\\') + 1)));
     }
@@ -225,7 +231,7 @@ TEST_P(RunOnCatalogue, WrongFileSizeEndsWithoutDoneAndFilesNothing) {
     spec.extraBytes = 1;
     folder.Recording("rec.dat", spec);
     ProgramResult result = folder.Run({"rec.dat", "ABC"});
-    EXPECT_EQ(result.exitCode, 251);
+    EXPECT_EQ(result.exitCode, ExitCode(kRecordingUnreadable));
     EXPECT_EQ(Lines(result.out).back(), "ERROR: Wrong file size!!!");
     EXPECT_EQ(result.out.find("Done!"), std::string::npos);
     EXPECT_TRUE(Catalogue().Rows().empty());
@@ -236,7 +242,7 @@ TEST_P(RunOnCatalogue, WrongFileSizeEndsWithoutDoneAndFilesNothing) {
 // row is never touched.
 TEST_P(RunOnCatalogue, QuotaDeletesOldestSegmentsAcrossRuns) {
     folder.Configure(Catalogue(), folder.Archive(), "[STA0]\nNAME=ABC\nSIZEMB=1\n");
-    CatalogueRow other{"XYZ", 100, 1, "XYZ\\07\\old.XYZ", 3, "BHZ", "Korvane_c", "", 1.0, 10, 512};
+    CatalogueRow other{"XYZ", 100, 1, "XYZ\\07\\old.XYZ", 3, "BHZ", kCreatorName, "", 1.0, 10, 512};
     Catalogue().Insert(other);
     recwriter::RecordingSpec spec;
     spec.station = "ABC";

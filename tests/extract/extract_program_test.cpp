@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalogue/creator_name.h"
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
 #include "tests/support/program_runner.h"
@@ -343,7 +344,7 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
 
     // A row that leads out of the data root is never read, even when a file is there.
     folder_.dir.Write("outside.dat", std::string(512 + 4 * 100, '\0'));
-    Catalogue().Insert({"ABC", 100, 1, "..\\outside.dat", 3, "BHZ", "Korvane_c", "", 1044144000, 1,
+    Catalogue().Insert({"ABC", 100, 1, "..\\outside.dat", 3, "BHZ", kCreatorName, "", 1044144000, 1,
                         512});  // 2003-02-02T00:00:00
     const ProgramResult result =
         Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", Out() + "/outside.mseed"});
@@ -492,7 +493,7 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
     File(Recording("2003-02-01", 3600, 10));
     const std::string target = folder_.dir.Write("out/kept.mseed", "what was there");
     ExtractRequest request;
-    request.creator = "Korvane_c";
+    request.creator = kCreatorName;
     request.station = "ABC";
     request.channel = "BHZ";
     request.startUs = StartUs(Recording("2003-02-01", 0, 1));

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "catalogue/creator_name.h"
 #include "platform/console.h"
 #include "platform/statement_hook.h"
+#include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
 
 namespace reliability {
 namespace {
+
+using namespace filing_status;
 
 using testsupport::CatalogueRow;
 using testsupport::KorvaneFolder;
@@ -44,7 +48,7 @@ TEST_P(CatalogueFaults, MissingTableEachOperationPrintsItsErrorAndTheRunEnds) {
     Catalogue().Execute("DROP TABLE FILELIST");
 
     testsupport::ProgramResult result = folder.Run({"rec.dat", "ABC"});
-    EXPECT_EQ(result.exitCode, 249);
+    EXPECT_EQ(result.exitCode, ExitCode(kFiledIncompletely));
     EXPECT_EQ(result.err, "");
     // Each of the three channels is flushed once, after "Done!": the look-up for an appendable
     // segment and the new row each print the driver's text (ending in a line feed), then a
@@ -77,7 +81,7 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
     const std::vector<std::string> paths = {"ABC\\00\\one.ABC", "ABC\\00\\two.ABC"};
     for (size_t n = 0; n < paths.size(); ++n) {
         Catalogue().Insert(
-            {"ABC", 100, 1, paths[n], 3, "BHZ", "Korvane_c", "", 1000.0 * (n + 1), 10, 512});
+            {"ABC", 100, 1, paths[n], 3, "BHZ", kCreatorName, "", 1000.0 * (n + 1), 10, 512});
         std::filesystem::create_directories(root.File("ABC/00"));
         root.Write("ABC/00/" + paths[n].substr(7), std::string(512 + 4000, 'x'));
     }
@@ -89,7 +93,7 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
         printed += message;
         return 0;
     });
-    CArchiveWriter writer(&database_, "Korvane_c");
+    CArchiveWriter writer(&database_, kCreatorName);
     writer.SetDataRoot(root.Path().c_str());
     writer.EnforceStorageLimit("ABC", 0);
 
@@ -109,7 +113,7 @@ TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
         printed.emplace_back(message);
         return 0;
     });
-    CArchiveWriter writer(&database_, "Korvane_c");
+    CArchiveWriter writer(&database_, kCreatorName);
     writer.SetDataRoot(root.Path().c_str());
     const double start = 12084 * 86400.0;  // 2003-02-01 00:00:00
     const std::vector<float> first(8, 1.0f), second(8, 2.0f);
@@ -183,7 +187,7 @@ TEST(CatalogueConnection, RefusedAtStartEndsWithStatus253) {
         testsupport::ProgramResult result =
             folder.Run({"rec.dat", "ABC"},
                        {{"ODBCSYSINI", odbc.string()}, {"ODBCINI", (odbc / "odbc.ini").string()}});
-        EXPECT_EQ(result.exitCode, 253);
+        EXPECT_EQ(result.exitCode, ExitCode(kCatalogueNotOpened));
         EXPECT_EQ(result.err, "");
         const std::vector<std::string> lines = testsupport::Lines(result.out);
         ASSERT_GE(lines.size(), 5u) << result.out;

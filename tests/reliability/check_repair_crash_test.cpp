@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "catalogue/creator_name.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "tests/reliability/fault_points.h"
@@ -98,7 +99,7 @@ class RepairCrash : public testsupport::CatalogueTest {
                     [out](const std::string& what, const std::string& reason) {
                         WriteToChildOutput(out, "problem: " + what + ": " + reason + "\n");
                     });
-                const int status = CheckArchive(database, {root, "Korvane_c", {}, repair}, report);
+                const int status = CheckArchive(database, {root, kCreatorName, {}, repair}, report);
                 database.Close();
                 return status;
             },

@@ -22,11 +22,14 @@
 #include <memory>
 #include <string>
 
+#include "recorder/filing_status.h"
 #include "tests/reliability/fault_points.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace reliability {
 namespace {
+
+using namespace filing_status;
 
 using testsupport::CatalogueRow;
 
@@ -78,14 +81,14 @@ class CrashConsistency : public testsupport::CatalogueTest {
                     // or -7 (not all filed, its line last), or a recorder file that could not
                     // be opened (-4) or read (-5).
                     EXPECT_EQ(killed.signal, 0) << killed.out;
-                    EXPECT_TRUE(killed.exitCode == 0 || killed.exitCode == 249 ||
-                                killed.exitCode == 252 || killed.exitCode == 251)
+                    EXPECT_TRUE(killed.exitCode == 0 || killed.exitCode == ExitCode(kFiledIncompletely) ||
+                                killed.exitCode == ExitCode(kRecordingNotOpened) || killed.exitCode == ExitCode(kRecordingUnreadable))
                         << killed.exitCode;
                     EXPECT_EQ(killed.out.find("\nDone!\n") != std::string::npos,
-                              killed.exitCode == 0 || killed.exitCode == 249)
+                              killed.exitCode == 0 || killed.exitCode == ExitCode(kFiledIncompletely))
                         << killed.out;
                     EXPECT_EQ(killed.out.ends_with("\nERROR: not all data could be filed!!!\n"),
-                              killed.exitCode == 249)
+                              killed.exitCode == ExitCode(kFiledIncompletely))
                         << killed.out;
                 }
                 const ArchiveState left = Capture(root_, Catalogue());

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/creator_name.h"
+#include "recorder/filing_status.h"
 #include "recorder/recorder_format.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
 
 namespace reliability {
 namespace {
+
+using namespace filing_status;
 
 namespace fs = std::filesystem;
 using testsupport::CatalogueRow;
@@ -75,7 +79,7 @@ class HostileInput : public testsupport::CatalogueTest {
                                  "ZZZ\\00\\01012003-000000-BHZ.ZZZ",
                                  3,
                                  "BHZ",
-                                 "Korvane_c",
+                                 kCreatorName,
                                  "2003-01-01 00:00:00",
                                  1041379200.0,
                                  1,
@@ -181,7 +185,7 @@ TEST_P(CorruptRecording, CutAtEveryByteOfHeaderAndDescriptors) {
         SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
         folder_.dir.Write("cut.dat", bytes.substr(0, length));
         ProgramResult result = RunLimited("cut.dat");
-        EXPECT_EQ(result.exitCode, 251);
+        EXPECT_EQ(result.exitCode, ExitCode(kRecordingUnreadable));
         EXPECT_EQ(testsupport::Lines(result.out).back(), "ERROR: read file cut.dat!!!");
         if (HasFailure()) break;
     }
@@ -194,8 +198,8 @@ TEST_P(CorruptRecording, CutAtEveryByteOfHeaderAndDescriptors) {
         const char* lastLine;
     } const cases[] = {
         {"header and descriptors only", head, 0, ""},  // no frames: nothing to file
-        {"one byte short", bytes.size() - 1, 251, "ERROR: Wrong file size!!!"},
-        {"one byte long", bytes.size() + 1, 251, "ERROR: Wrong file size!!!"},
+        {"one byte short", bytes.size() - 1, ExitCode(kRecordingUnreadable), "ERROR: Wrong file size!!!"},
+        {"one byte long", bytes.size() + 1, ExitCode(kRecordingUnreadable), "ERROR: Wrong file size!!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,31 +226,31 @@ TEST_P(CorruptRecording, FieldsNoRecorderWrites) {
         int exitCode;
         std::string lastLine;  // "" for a run that ends with "Done!"
     } const cases[] = {
-        {"nch 32767 in a tiny file", PatchInt16(kHeaderNch, 32767), 251, unreadable},
-        {"nch 0", PatchInt16(kHeaderNch, 0), 251, unreadable},
-        {"nch -1", PatchInt16(kHeaderNch, -1), 251, unreadable},
-        {"nch -32768", PatchInt16(kHeaderNch, -32768), 251, unreadable},
-        {"nch 4 for 3 channels", PatchInt16(kHeaderNch, 4), 251, unreadable},
-        {"month 13", PatchInt16(kHeaderMonth, 13), 251, unreadable},
-        {"month -1", PatchInt16(kHeaderMonth, -1), 251, unreadable},
-        {"year 32767", PatchInt16(kHeaderYear, 32767), 251, unreadable},
-        {"year -32768", PatchInt16(kHeaderYear, -32768), 251, unreadable},
-        {"year 10000", PatchInt16(kHeaderYear, 10000), 251, unreadable},
+        {"nch 32767 in a tiny file", PatchInt16(kHeaderNch, 32767), ExitCode(kRecordingUnreadable), unreadable},
+        {"nch 0", PatchInt16(kHeaderNch, 0), ExitCode(kRecordingUnreadable), unreadable},
+        {"nch -1", PatchInt16(kHeaderNch, -1), ExitCode(kRecordingUnreadable), unreadable},
+        {"nch -32768", PatchInt16(kHeaderNch, -32768), ExitCode(kRecordingUnreadable), unreadable},
+        {"nch 4 for 3 channels", PatchInt16(kHeaderNch, 4), ExitCode(kRecordingUnreadable), unreadable},
+        {"month 13", PatchInt16(kHeaderMonth, 13), ExitCode(kRecordingUnreadable), unreadable},
+        {"month -1", PatchInt16(kHeaderMonth, -1), ExitCode(kRecordingUnreadable), unreadable},
+        {"year 32767", PatchInt16(kHeaderYear, 32767), ExitCode(kRecordingUnreadable), unreadable},
+        {"year -32768", PatchInt16(kHeaderYear, -32768), ExitCode(kRecordingUnreadable), unreadable},
+        {"year 10000", PatchInt16(kHeaderYear, 10000), ExitCode(kRecordingUnreadable), unreadable},
         {"year 9999", PatchInt16(kHeaderYear, 9999), 0, ""},
         {"day 32767", PatchInt16(kHeaderDay, 32767), 0, ""},
         {"day -32768", PatchInt16(kHeaderDay, -32768), 0, ""},
-        {"interval NaN", PatchDouble(kHeaderSampleInterval, nan), 251, unreadable},
-        {"interval infinite", PatchDouble(kHeaderSampleInterval, inf), 251, unreadable},
-        {"interval -infinite", PatchDouble(kHeaderSampleInterval, -inf), 251, unreadable},
-        {"interval 0", PatchDouble(kHeaderSampleInterval, 0), 251, wrongRate},
-        {"interval negative", PatchDouble(kHeaderSampleInterval, -0.01), 251, wrongRate},
-        {"interval 2 s", PatchDouble(kHeaderSampleInterval, 2), 251, wrongRate},
-        {"interval 1e-300", PatchDouble(kHeaderSampleInterval, 1e-300), 251, wrongRate},
-        {"first sample NaN", PatchDouble(kHeaderFirstSampleTime, nan), 251, unreadable},
-        {"first sample infinite", PatchDouble(kHeaderFirstSampleTime, inf), 251, unreadable},
-        {"first sample 1e300", PatchDouble(kHeaderFirstSampleTime, 1e300), 251, unreadable},
-        {"first sample -1e300", PatchDouble(kHeaderFirstSampleTime, -1e300), 251, unreadable},
-        {"32-bit format for 16-bit samples", PatchInt16(kHeaderSampleFormat, 32), 251,
+        {"interval NaN", PatchDouble(kHeaderSampleInterval, nan), ExitCode(kRecordingUnreadable), unreadable},
+        {"interval infinite", PatchDouble(kHeaderSampleInterval, inf), ExitCode(kRecordingUnreadable), unreadable},
+        {"interval -infinite", PatchDouble(kHeaderSampleInterval, -inf), ExitCode(kRecordingUnreadable), unreadable},
+        {"interval 0", PatchDouble(kHeaderSampleInterval, 0), ExitCode(kRecordingUnreadable), wrongRate},
+        {"interval negative", PatchDouble(kHeaderSampleInterval, -0.01), ExitCode(kRecordingUnreadable), wrongRate},
+        {"interval 2 s", PatchDouble(kHeaderSampleInterval, 2), ExitCode(kRecordingUnreadable), wrongRate},
+        {"interval 1e-300", PatchDouble(kHeaderSampleInterval, 1e-300), ExitCode(kRecordingUnreadable), wrongRate},
+        {"first sample NaN", PatchDouble(kHeaderFirstSampleTime, nan), ExitCode(kRecordingUnreadable), unreadable},
+        {"first sample infinite", PatchDouble(kHeaderFirstSampleTime, inf), ExitCode(kRecordingUnreadable), unreadable},
+        {"first sample 1e300", PatchDouble(kHeaderFirstSampleTime, 1e300), ExitCode(kRecordingUnreadable), unreadable},
+        {"first sample -1e300", PatchDouble(kHeaderFirstSampleTime, -1e300), ExitCode(kRecordingUnreadable), unreadable},
+        {"32-bit format for 16-bit samples", PatchInt16(kHeaderSampleFormat, 32), ExitCode(kRecordingUnreadable),
          "ERROR: Wrong file size!!!"},
         {"adc version -32768", PatchInt16(kHeaderAdcVersion, -32768), 0, ""},
     };
@@ -295,7 +299,7 @@ TEST_P(CorruptRecording, RecordingLargerThanTheAddressSpaceLimit) {
     spec.frames = 3'000'000;  // 36 MB of samples
     folder_.Recording("big.dat", spec);
     ProgramResult result = RunLimited("big.dat");
-    EXPECT_EQ(result.exitCode, 254) << result.out;
+    EXPECT_EQ(result.exitCode, ExitCode(kStartupFailed)) << result.out;
     EXPECT_EQ(testsupport::Lines(result.out).back(), "ERROR: out of memory!!!");
     EXPECT_TRUE(NothingFiled());
 }

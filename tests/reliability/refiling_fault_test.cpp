@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
 
 namespace reliability {
 namespace {
+
+using namespace filing_status;
 
 using platform::FileCall;
 
@@ -84,7 +87,7 @@ TEST_P(RefilingFaults, ArchiveThatCannotBeWrittenKeepsEveryFileAndRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildRun run = scenario.Convert(c.prepare);
-        EXPECT_EQ(run.exitCode, 249) << run.out;
+        EXPECT_EQ(run.exitCode, ExitCode(kFiledIncompletely)) << run.out;
         const std::vector<std::string> lines = testsupport::Lines(run.out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "ERROR: not all data could be filed!!!");

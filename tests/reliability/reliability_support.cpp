@@ -1,3 +1,4 @@
+#include "catalogue/creator_name.h"
 #include "tests/reliability/reliability_support.h"
 
 #include <fcntl.h>
@@ -315,7 +316,7 @@ FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     before_.files["ABC/00/01022003-000000-BHZ.ABC"] =
         std::string(512, 'H') + std::string(2350 * 100 * 4, '\x01');
     before_.rows.push_back({"ABC", 100, 1, "ABC\\00\\01022003-000000-BHZ.ABC", 3, "BHZ",
-                            "Korvane_c", "", 12084 * 86400.0, 2350, 512});
+                            kCreatorName, "", 12084 * 86400.0, 2350, 512});
 }
 
 ChildRun FilingScenario::Convert(void (*prepare)(), void (*finish)()) const {

@@ -18,13 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/creator_name.h"
 #include "platform/statement_hook.h"
+#include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
 
 namespace reliability {
 namespace {
+
+using namespace filing_status;
 
 const std::string kClusterScript = std::string(KORVANE_SOURCE_DIR) + "/scripts/pg-test-cluster";
 
@@ -127,7 +131,7 @@ TEST_P(ServerLoss, RunGoesOnAndFilingAgainRestoresTheArchive) {
         ASSERT_NO_THROW(Catalogue().Reconnect());
 
         EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.exitCode, 249) << run.out;
+        EXPECT_EQ(run.exitCode, ExitCode(kFiledIncompletely)) << run.out;
         EXPECT_NE(run.out.find("\nDone!\n\n"), std::string::npos) << run.out;
         EXPECT_TRUE(run.out.ends_with("\nERROR: not all data could be filed!!!\n")) << run.out;
         EXPECT_EQ(run.out.find(Catalogue().Pwd()), std::string::npos);
@@ -198,7 +202,7 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
                                             .cpath = "ABC\\23\\31012003-235950-BHE.ABC",
                                             .datatype = 3,
                                             .ch = "BHE",
-                                            .creater = "Korvane_c",
+                                            .creater = kCreatorName,
                                             .lddate = "",
                                             .tbegin = 1044057600.0 - 10,
                                             .tqty = 10,
@@ -220,7 +224,7 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
 
     const std::string out = run.Output();
     EXPECT_NE(filed[0][0], "0") << "the run had written no row of its own before the halt";
-    EXPECT_EQ(exitCode, 249) << out;
+    EXPECT_EQ(exitCode, ExitCode(kFiledIncompletely)) << out;
     EXPECT_NE(out.find("\nDone!\n\n"), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("\nERROR: not all data could be filed!!!\n")) << out;
     EXPECT_NE(out.find("\n\n\n"), std::string::npos) << "no catalogue operation failed:\n" << out;

@@ -1,6 +1,5 @@
 #include "tests/support/odbc_fixture.h"
 
-#include <glob.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/odbc_handle.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -37,20 +37,6 @@ std::map<std::string, std::string> ReadKeyValueFile(const std::string& path) {
         if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
     }
     return values;
-}
-
-std::string FindDriverLibrary(const std::string& name) {
-    for (const std::string& pattern :
-         {"/usr/lib/*/odbc/" + name, "/usr/lib/odbc/" + name, "/usr/local/lib/odbc/" + name}) {
-        glob_t found{};
-        if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-            std::string path = found.gl_pathv[0];
-            globfree(&found);
-            return path;
-        }
-        globfree(&found);
-    }
-    throw std::runtime_error("ODBC driver " + name + " not found (run scripts/install-deps)");
 }
 
 void ThrowOnFailure(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
@@ -85,12 +71,17 @@ class OdbcTestEnvironment {
         : sqliteDatabase_(dir_.File("catalogue.db")),
           schema_("korvane_test_" + std::to_string(getpid())) {
         ReadPostgresSettings();
-        std::ofstream drivers(dir_.File("odbcinst.ini"));
-        std::string sqlite = FindDriverLibrary("libsqlite3odbc.so");
-        drivers << "[SQLite3]\nDriver=" << sqlite << "\nSetup=" << sqlite << "\nThreading=2\nDontDLClose=1\n";
-        std::ofstream sources(dir_.File("odbc.ini"));
-        sources << "[" << kSqliteDsn << "]\nDriver=SQLite3\nDatabase=" << sqliteDatabase_
-                << "\nJournalMode=WAL\nSyncPragma=NORMAL\nTimeout=30000\n";
+        // The SQLite data source with the settings the project ships, written by its script.
+        ProgramRun script;
+        script.program = std::string(KORVANE_SOURCE_DIR) + "/scripts/odbc-sqlite-dsn";
+        script.args = {dir_.Path(), kSqliteDsn, sqliteDatabase_};
+        const ProgramResult registered = RunProgram(script);
+        if (registered.exitCode != 0)
+            throw std::runtime_error("scripts/odbc-sqlite-dsn failed: " + registered.err);
+        // Appended to the script's last sections: the driver's and the data source's.
+        std::ofstream drivers(dir_.File("odbcinst.ini"), std::ios::app);
+        drivers << "DontDLClose=1\n";
+        std::ofstream sources(dir_.File("odbc.ini"), std::ios::app);
         if (postgres_) {
             drivers << "\n[PostgreSQL ANSI]\nDriver=" << postgres_->driver << "\nDontDLClose=1\n";
             // Unqualified names resolve in this process's own schema only.

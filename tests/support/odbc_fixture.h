@@ -10,7 +10,7 @@
 // Typical use, one body for both drivers:
 //
 //   class MyTest : public testsupport::CatalogueTest {};
-//   TEST_P(MyTest, Something) { CArchiveWriter writer(&database_, "Korvane_c"); ...
+//   TEST_P(MyTest, Something) { CArchiveWriter writer(&database_, kCreatorName); ...
 //                               EXPECT_EQ(Catalogue().Rows(), expected); }
 //   KORVANE_INSTANTIATE_CATALOGUE_TESTS(MyTest);
 

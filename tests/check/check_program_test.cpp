@@ -12,9 +12,9 @@
 #include <functional>
 #include <map>
 
-#include "archive/station_lock.h"
 #include "catalogue/creator_name.h"
 #include "segment/segment_path.h"
+#include "station/station_lock.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"

@@ -17,40 +17,22 @@
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "tests/support/odbc_fixture.h"
+#include "tests/support/segment_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/writer_rows.h"
 
 namespace archive_test {
 
-inline constexpr const char* kCreator = "Korvane_c";
-
-// 2003-02-01 07:15:00.25 in seconds since 1970: 12084 days (33 years with 8 leap days, and
-// January) of 86400 s, plus 7 h 15 min 0.25 s.
-inline constexpr double kFeb1st2003At071500_25 = 12084 * 86400.0 + 7 * 3600 + 15 * 60 + 0.25;
+using testsupport::HeaderArea;
+using testsupport::kFeb1st2003At071500_25;
+using testsupport::LittleEndianBytes;
+using testsupport::WriterRow;
 
 // `count` distinct samples, first + 0.5 * i.
 inline std::vector<float> Ramp(int count, float first = 0) {
     std::vector<float> samples(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) samples[static_cast<size_t>(i)] = first + 0.5f * i;
     return samples;
-}
-
-// The samples as a segment file stores them: 4 bytes each, least significant first.
-inline std::string LittleEndianBytes(const std::vector<float>& samples) {
-    std::string bytes;
-    for (float sample : samples) {
-        const uint32_t bits = std::bit_cast<uint32_t>(sample);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((bits >> shift) & 0xFF);
-    }
-    return bytes;
-}
-
-// A 512-byte header holding `lines`, then a NUL, then blanks.
-inline std::string HeaderArea(const std::string& lines) {
-    std::string area = lines;
-    area += '\0';
-    area.resize(512, ' ');
-    return area;
 }
 
 // The nine header lines of a segment created on 2003-02-01 at 07:15:ss.
@@ -60,24 +42,6 @@ inline std::string Feb1st2003HeaderLines(const char* startSecond, const char* st
            "\r\n" + "Start date=01 02 2003\r\n" + "Time duration=00 00 00\r\n" +
            "Data Type=FLOAT\r\n" + "SpS=" + rate + "\r\n" + "Station=" + station + "\r\n" +
            "Channels=\"" + channel + "\"\r\n";
-}
-
-// The row a flush writes, its load time left out (rows are compared with LoadTimeCleared).
-inline testsupport::CatalogueRow SegmentRow(const std::string& sta, const std::string& ch,
-                                            const std::string& cpath, double sps, double tbegin,
-                                            double tqty) {
-    testsupport::CatalogueRow row;
-    row.sta = sta;
-    row.sps = sps;
-    row.gain = 1;
-    row.cpath = cpath;
-    row.datatype = 3;
-    row.ch = ch;
-    row.creater = kCreator;
-    row.tbegin = tbegin;
-    row.tqty = tqty;
-    row.foff = 512;
-    return row;
 }
 
 // Makes the n-th file call of one kind fail with an errno, through the file layer's fault seam.
@@ -128,7 +92,7 @@ class ArchiveTest : public testsupport::CatalogueTest {
 
     // A writer as the run builds it, filing below Root().
     std::unique_ptr<CArchiveWriter> NewWriter() {
-        auto writer = std::make_unique<CArchiveWriter>(&database_, kCreator);
+        auto writer = std::make_unique<CArchiveWriter>(&database_, kCreatorName);
         writer->SetDataRoot(Root().c_str());
         return writer;
     }
@@ -157,7 +121,7 @@ class ArchiveTest : public testsupport::CatalogueTest {
     }
 
     // The catalogue's rows with the load time checked for presence and then cleared, so that
-    // rows compare with SegmentRow.
+    // rows compare with WriterRow.
     std::vector<testsupport::CatalogueRow> Rows() {
         std::vector<testsupport::CatalogueRow> rows = Catalogue().Rows();
         for (auto& row : rows) {

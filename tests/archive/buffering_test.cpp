@@ -59,7 +59,7 @@ TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
             EXPECT_EQ(before, std::vector<CatalogueRow>{});
         } else {
             EXPECT_EQ(before,
-                      (std::vector<CatalogueRow>{SegmentRow(
+                      (std::vector<CatalogueRow>{WriterRow(
                           c.station, "BHZ", cpath, 100, kFeb1st2003At071500_25, c.catalogued)}));
         }
         const CSegmentBuffer& buffer = Buffer(*writer);
@@ -72,7 +72,7 @@ TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
         EXPECT_EQ(buffer.m_bufferStart, 0);
         EXPECT_EQ(buffer.m_bufferDuration, 0);
         EXPECT_EQ(RowsOf(c.station),
-                  (std::vector<CatalogueRow>{SegmentRow(c.station, "BHZ", cpath, 100,
+                  (std::vector<CatalogueRow>{WriterRow(c.station, "BHZ", cpath, 100,
                                                         kFeb1st2003At071500_25, c.count / 100.0)}));
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
     }
@@ -229,7 +229,7 @@ TEST_P(BufferingTest, FirstChunkStartsTheBufferAlsoNextToTheEpoch) {
     writer->WriteSamples("ABC", "BHZ", 4, 0.125, 10, samples.data());
     EXPECT_EQ(Buffer(*writer).m_bufferStart, 0.125);
     writer->FlushAll();
-    EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{SegmentRow(
+    EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{WriterRow(
                           "ABC", "BHZ", "ABC\\00\\01011970-000000-BHZ.ABC", 4, 0.125, 2.5)}));
 }
 

@@ -74,7 +74,7 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
         // Nothing is left in the way of the next try.
         File(*writer, c.station, 0, samples);
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
-        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{SegmentRow(
+        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{WriterRow(
                                          c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2)}));
     }
 }
@@ -126,7 +126,7 @@ TEST_P(FlushFaultTest, FailedReplacementKeepsTheOldFileAndItsRow) {
 
         File(*writer, c.station, 0, second);
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(second));
-        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{SegmentRow(
+        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{WriterRow(
                                          c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2)}));
     }
 }
@@ -150,7 +150,7 @@ TEST_P(FlushFaultTest, LeftoverReplacementGoesWithTheNextCreateOfItsName) {
         EXPECT_TRUE(writer->AllFiled());
         EXPECT_FALSE(std::filesystem::exists(leftover));
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
-        EXPECT_EQ(RowsOf(station), (std::vector<CatalogueRow>{SegmentRow(
+        EXPECT_EQ(RowsOf(station), (std::vector<CatalogueRow>{WriterRow(
                                        station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2)}));
     }
 }
@@ -183,12 +183,12 @@ TEST_P(FlushFaultTest, FailedAppendIsCutBackAndItsRowKept) {
         EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first));
         EXPECT_FALSE(writer->AllFiled());
         const CatalogueRow firstRow =
-            SegmentRow(c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2);
+            WriterRow(c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 2);
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{firstRow});
 
         File(*writer, c.station, 2, third);
         EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first) + LittleEndianBytes(third));
-        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{SegmentRow(
+        EXPECT_EQ(RowsOf(c.station), (std::vector<CatalogueRow>{WriterRow(
                                          c.station, "BHZ", cpath, 4, kFeb1st2003At071500_25, 3)}));
     }
 }
@@ -237,7 +237,7 @@ TEST_P(FlushFaultTest, AppendStoppedPartWayIsCutBack) {
     EXPECT_FALSE(writer->AllFiled());
     EXPECT_EQ(FileBytes(cpath), before);
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
-                          SegmentRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 200)}));
+                          WriterRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 200)}));
 
     writer->WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25 + 200, 10, third.data());
     writer->FlushAll();
@@ -260,7 +260,7 @@ TEST_P(FlushFaultTest, SegmentFileLengthMustMatchItsRow) {
     EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first) + LittleEndianBytes(second));
     EXPECT_EQ(
         Rows(),
-        (std::vector<CatalogueRow>{SegmentRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3)}));
+        (std::vector<CatalogueRow>{WriterRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3)}));
     EXPECT_EQ(messages_, std::vector<std::string>{});
 
     // Two samples short of its 3 s.
@@ -274,8 +274,8 @@ TEST_P(FlushFaultTest, SegmentFileLengthMustMatchItsRow) {
     EXPECT_EQ(FileBytes(next), HeaderArea(Feb1st2003HeaderLines("03", "ABC", "BHZ", "4.0000")) +
                                    LittleEndianBytes(second));
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
-                          SegmentRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3),
-                          SegmentRow("ABC", "BHZ", next, 4, kFeb1st2003At071500_25 + 3, 1)}));
+                          WriterRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3),
+                          WriterRow("ABC", "BHZ", next, 4, kFeb1st2003At071500_25 + 3, 1)}));
     // Neither message lost a sample.
     EXPECT_TRUE(writer->AllFiled());
 }
@@ -286,7 +286,7 @@ TEST_P(FlushFaultTest, RowWithoutAValidLengthIsNotAppendedTo) {
     std::filesystem::create_directories(std::filesystem::path(DiskPath(odd)).parent_path());
     root_.Write("ABC/07/01022003-071500-BHZ.ABC", std::string(512, ' '));
     // Ends at the reference time + 2 s, where the new samples begin.
-    InsertRow(SegmentRow("ABC", "BHZ", odd, 4, kFeb1st2003At071500_25 + 3, -1));
+    InsertRow(WriterRow("ABC", "BHZ", odd, 4, kFeb1st2003At071500_25 + 3, -1));
 
     auto writer = NewWriter();
     File(*writer, "ABC", 2, Ramp(4));
@@ -305,7 +305,7 @@ TEST_P(FlushFaultTest, RowPointingOutOfTheDataRootIsNotWrittenThrough) {
     std::filesystem::create_directory(archive);
     const std::string outside = root_.Write("outside.bin", std::string(1000, 'x'));
     // Ends at the reference time + 1 s; claims fewer bytes than the file has.
-    InsertRow(SegmentRow("ABC", "BHZ", "..\\outside.bin", 4, kFeb1st2003At071500_25, 1));
+    InsertRow(WriterRow("ABC", "BHZ", "..\\outside.bin", 4, kFeb1st2003At071500_25, 1));
 
     auto writer = NewWriter();
     writer->SetDataRoot(archive.c_str());

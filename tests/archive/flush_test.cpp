@@ -36,7 +36,7 @@ TEST_P(FlushTest, TwoMinuteRecordingIsOneFilePerChannel) {
                                                         "ABC\\07\\01022003-071500-BHZ.ABC"}));
     std::vector<CatalogueRow> expected;
     for (const char* ch : channels) {
-        expected.push_back(SegmentRow("ABC", ch,
+        expected.push_back(WriterRow("ABC", ch,
                                       std::string("ABC\\07\\01022003-071500-") + ch + ".ABC", 100,
                                       kFeb1st2003At071500_25, 120));
     }
@@ -93,7 +93,7 @@ TEST_P(FlushTest, PieceWithinOnePeriodOfTheSegmentEndIsAppended) {
             const std::vector<CatalogueRow> rows = Rows();
             EXPECT_EQ(std::count(
                           rows.begin(), rows.end(),
-                          SegmentRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 3.5)),
+                          WriterRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 3.5)),
                       1);
         } else {
             EXPECT_EQ(FileBytes(c.files[0]), header + LittleEndianBytes(first));
@@ -103,10 +103,10 @@ TEST_P(FlushTest, PieceWithinOnePeriodOfTheSegmentEndIsAppended) {
             const std::vector<CatalogueRow> rows = Rows();
             EXPECT_EQ(
                 std::count(rows.begin(), rows.end(),
-                           SegmentRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 2)),
+                           WriterRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 2)),
                 1);
             EXPECT_EQ(std::count(rows.begin(), rows.end(),
-                                 SegmentRow(c.station, "BHZ", c.files[1], 4, secondStart, 1.5)),
+                                 WriterRow(c.station, "BHZ", c.files[1], 4, secondStart, 1.5)),
                       1);
         }
     }
@@ -140,8 +140,8 @@ TEST_P(FlushTest, ContiguousPieceAtAnotherRateStartsANewFile) {
     std::sort(rows.begin(), rows.end(),
               [](const CatalogueRow& a, const CatalogueRow& b) { return a.cpath < b.cpath; });
     EXPECT_EQ(rows, (std::vector<CatalogueRow>{
-                        SegmentRow("RATE", "BHZ", older, 8, kFeb1st2003At071500_25, 2),
-                        SegmentRow("RATE", "BHZ", newer, 4, secondStart, 1.5)}));
+                        WriterRow("RATE", "BHZ", older, 8, kFeb1st2003At071500_25, 2),
+                        WriterRow("RATE", "BHZ", newer, 4, secondStart, 1.5)}));
 }
 
 // A segment grows by appending only while its span stays within maximum minutes * 60 - 1 s.
@@ -204,7 +204,7 @@ TEST_P(FlushTest, RemovedSegmentFileIsReportedAndTheNextPieceStartsANewFile) {
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{});
     EXPECT_EQ(
         Rows(),
-        (std::vector<CatalogueRow>{SegmentRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1)}));
+        (std::vector<CatalogueRow>{WriterRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1)}));
 
     writer->WriteSamples("ABC", "BHZ", 4, kFeb1st2003At071500_25 + 2, 4, samples.data() + 8);
     writer->FlushAll();
@@ -216,8 +216,8 @@ TEST_P(FlushTest, RemovedSegmentFileIsReportedAndTheNextPieceStartsANewFile) {
     std::sort(rows.begin(), rows.end(),
               [](const CatalogueRow& a, const CatalogueRow& b) { return a.cpath < b.cpath; });
     EXPECT_EQ(rows, (std::vector<CatalogueRow>{
-                        SegmentRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1),
-                        SegmentRow("ABC", "BHZ", third, 4, kFeb1st2003At071500_25 + 2, 1)}));
+                        WriterRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1),
+                        WriterRow("ABC", "BHZ", third, 4, kFeb1st2003At071500_25 + 2, 1)}));
     EXPECT_EQ(messages_.size(), 1u);
 }
 
@@ -271,7 +271,7 @@ TEST_P(FlushTest, EmptyBufferFlushStillEnforcesTheStorageLimit) {
     const std::string old = "ABC\\00\\01011990-000000-BHZ.ABC";
     std::filesystem::create_directories(std::filesystem::path(DiskPath(old)).parent_path());
     root_.Write("ABC/00/01011990-000000-BHZ.ABC", std::string(2000, 'x'));
-    InsertRow(SegmentRow("ABC", "BHZ", old, 100, 631152000, 3000));  // 1.2e6 bytes
+    InsertRow(WriterRow("ABC", "BHZ", old, 100, 631152000, 3000));  // 1.2e6 bytes
 
     auto writer = NewWriter();
     writer->AddStation("ABC", 60, 1);  // 1 MB

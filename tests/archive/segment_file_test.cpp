@@ -8,13 +8,13 @@
 #include "archive/archive_writer.h"
 #include "catalogue/creator_name.h"
 #include "segment/segment_layout.h"
-#include "tests/segment/segment_test_support.h"
+#include "tests/support/segment_bytes.h"
 
 namespace {
 
-using segment_test::ExpectedHeader;
-using segment_test::kFeb1st2003At071500_25;
-using segment_test::kReferenceLines;
+using testsupport::HeaderArea;
+using testsupport::kFeb1st2003At071500_25;
+using testsupport::kReferenceLines;
 
 TEST(SegmentHeader, ReferenceHeaderByteForByte) {
     CArchiveWriter writer(nullptr, kCreatorName);
@@ -24,7 +24,7 @@ TEST(SegmentHeader, ReferenceHeaderByteForByte) {
 
     char area[kSegmentHeaderSize];
     writer.BuildSegmentHeader(area, station, channel);
-    EXPECT_EQ(std::string(area, sizeof area), ExpectedHeader(kReferenceLines));
+    EXPECT_EQ(std::string(area, sizeof area), HeaderArea(kReferenceLines));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_P(StationLockTest, SecondRunWaitsUntilTheFirstEnds) {
             secondConnected = database.OpenEx(Catalogue().ConnectString());
         } catch (const CDBException&) {
         }
-        CArchiveWriter writer(&database, kCreator);
+        CArchiveWriter writer(&database, kCreatorName);
         writer.SetDataRoot(Root().c_str());
         writer.WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25 + 120, 12000, late.data());
         writer.FlushAll();
@@ -81,7 +81,7 @@ TEST_P(StationLockTest, SecondRunWaitsUntilTheFirstEnds) {
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{cpath});
     EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(early) + LittleEndianBytes(late));
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
-                          SegmentRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 240)}));
+                          WriterRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 240)}));
     EXPECT_EQ(SharedMessages(), std::vector<std::string>{waiting});
 }
 
@@ -99,7 +99,7 @@ TEST_P(StationLockTest, RunThatWaitedCountsWhatTheOtherRunFiled) {
             database.OpenEx(Catalogue().ConnectString());
         } catch (const CDBException&) {
         }
-        CArchiveWriter writer(&database, kCreator);
+        CArchiveWriter writer(&database, kCreatorName);
         writer.SetDataRoot(Root().c_str());
         writer.AddStation("ABC", 60, 1);  // 1 MiB
         // Its first piece finds the station under the limit, then waits for the lock.

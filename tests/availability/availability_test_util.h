@@ -15,6 +15,7 @@
 #include "availability/report.h"
 #include "catalogue/creator_name.h"
 #include "tests/support/odbc_fixture.h"
+#include "tests/support/writer_rows.h"
 
 namespace availability_test {
 
@@ -31,19 +32,8 @@ inline UtcMicros At(double offsetSeconds) {
 inline testsupport::CatalogueRow Row(const char* sta, const char* ch, double sps, double offset,
                                      double seconds, const char* creator = kCreatorName) {
     static int counter = 0;
-    testsupport::CatalogueRow row;
-    row.sta = sta;
-    row.ch = ch;
-    row.sps = sps;
-    row.gain = 1;
-    row.cpath = std::string(sta) + "\\07\\row-" + std::to_string(++counter) + "-" + ch;
-    row.datatype = 3;
-    row.creater = creator;
-    row.lddate = "2003-02-01 08:00:00";
-    row.tbegin = kBase + offset;
-    row.tqty = seconds;
-    row.foff = 512;
-    return row;
+    return testsupport::StoredRow(std::string(sta) + "\\07\\row-" + std::to_string(++counter) + "-" + ch,
+                                  kBase + offset, seconds, sps, sta, ch, creator);
 }
 
 // An image read back with cairo, destroyed with its owner.

@@ -25,6 +25,7 @@
 #include "check/check_status.h"
 #include "tests/reliability/fault_points.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/korvane_ini.h"
 #include "tools/recording_writer.h"
 
 namespace reliability {
@@ -53,7 +54,7 @@ class RepairCrash : public testsupport::CatalogueTest {
         points_ = std::make_unique<FaultPoints>();
         root_ = folder_.File("archive");
         folder_.Write("korvane.ini",
-                      ConfigText(Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
+                      testsupport::KorvaneIniText(Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
         recwriter::RecordingSpec spec;
         spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
         spec.frames = 10000;  // 100 s: two segments of 50 s a channel

@@ -13,6 +13,7 @@
 
 #include "platform/file_io.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/korvane_ini.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
 
@@ -35,7 +36,7 @@ class ConcurrentRuns : public testsupport::CatalogueTest {
         for (int n = 0; n < 4; ++n)
             stations += "[STA" + std::to_string(n) + "]\nNAME=" + kStations[n] +
                         "\nMAXFILETIME=2\nSIZEMB=1\n";
-        folder_.Write("korvane.ini", ConfigText(Catalogue(), root_, stations));
+        folder_.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root_, stations));
         for (const char* station : kStations) {
             for (int day = 1; day <= kDays; ++day) {
                 recwriter::RecordingSpec spec;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/korvane_ini.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
@@ -41,10 +42,8 @@ int RunWithConsole(const std::string& folder, Console console) {
     // Nobody reads: the first write of the child finds the pipe without a reader.
     close(pipeFds[0]);
     close(pipeFds[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const testsupport::ChildEnd end = testsupport::WaitForChild(child);
+    return end.signal != 0 ? 128 + end.signal : end.exitCode;
 }
 
 class OutputFaults : public testsupport::CatalogueTest {};
@@ -56,7 +55,7 @@ TEST_P(OutputFaults, RunFilesItsRecordingWhateverBecomesOfItsMessages) {
         testsupport::TempDir folder;
         const std::string root = folder.File("archive");
         std::filesystem::create_directory(root);
-        folder.Write("korvane.ini", ConfigText(Catalogue(), root, ""));
+        folder.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root, ""));
         recwriter::RecordingSpec spec;
         spec.station = "ABC";
         spec.frames = 12000;

@@ -23,6 +23,7 @@
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "segment/segment_layout.h"
+#include "tests/support/korvane_ini.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
@@ -204,11 +205,9 @@ ChildRun RunFunctionInChild(const std::string& folder, const std::function<int(i
         }
     }
     close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    const testsupport::ChildEnd end = testsupport::WaitForChild(child);
+    run.exitCode = end.exitCode;
+    run.signal = end.signal;
     return run;
 }
 
@@ -279,18 +278,9 @@ bool BackgroundRun::Prints(const std::string& text) const {
 }
 
 int BackgroundRun::Wait() {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    const testsupport::ChildEnd end = testsupport::WaitForChild(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ConfigText(const testsupport::TestCatalogue& catalogue, const std::string& dataRoot,
-                       const std::string& stations) {
-    return "[DATABASE]\nODBC=" + catalogue.Dsn() + "\nUSER=" + catalogue.Uid() +
-           "\nPASSWORD=" + catalogue.Pwd() + "\n[DATA]\nDIR=" + dataRoot + "\n[SYSTEM]\nNSTA=9\n" +
-           stations;
+    return end.exitCode;
 }
 
 bool SanitizerBuild() {
@@ -304,7 +294,7 @@ bool SanitizerBuild() {
 FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     : root_(folder_.File("archive")) {
     folder_.Write("korvane.ini",
-                  ConfigText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=2\nSIZEMB=1\n"));
+                  testsupport::KorvaneIniText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=2\nSIZEMB=1\n"));
     recwriter::RecordingSpec spec;
     spec.station = "ABC";
     spec.day = 2;

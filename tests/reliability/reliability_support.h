@@ -96,10 +96,6 @@ class BackgroundRun {
     std::string output_;
 };
 
-// korvane.ini text for `catalogue` filing below `dataRoot`, with `stations` appended.
-std::string ConfigText(const testsupport::TestCatalogue& catalogue, const std::string& dataRoot,
-                       const std::string& stations);
-
 // The run that the crash and outage tests disturb, in a folder of its own: three channels of
 // 160 s at 100 samples per second (four pieces of at most 5000 samples each) for station ABC,
 // whose segments may span two minutes, so that every channel gets a created, an appended and

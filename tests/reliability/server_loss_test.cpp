@@ -22,6 +22,7 @@
 #include "platform/statement_hook.h"
 #include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/korvane_ini.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
 
@@ -189,7 +190,7 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
     testsupport::TempDir folder;
     const std::string root = folder.File("archive");
     std::filesystem::create_directories(root + "/ABC/23");
-    folder.Write("korvane.ini", ConfigText(Catalogue(), root, ""));
+    folder.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root, ""));
     recwriter::RecordingSpec spec;
     spec.station = "ABC";
     spec.frames = 3'000'000;  // 600 pieces a channel

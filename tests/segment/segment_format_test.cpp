@@ -6,11 +6,11 @@
 
 #include "segment/segment_header.h"
 #include "segment/segment_path.h"
-#include "tests/segment/segment_test_support.h"
+#include "tests/support/segment_bytes.h"
 
 namespace {
 
-using namespace segment_test;
+using namespace testsupport;
 
 TEST(SegmentName, DirectoriesAndFileNames) {
     struct Case {
@@ -133,7 +133,7 @@ TEST(SegmentPath, CataloguePathsReadBackMustStayBelowTheDataRoot) {
 TEST(SegmentHeader, KeepsNamesAsTheyAreAndShowsFractionalRates) {
     char area[kSegmentHeaderSize];
     FormatSegmentHeader(area, "A/B", "..", 128.5, kDec31st2003At235959_9);
-    EXPECT_EQ(std::string(area, sizeof area), ExpectedHeader("[KRO5.x]\r\n"
+    EXPECT_EQ(std::string(area, sizeof area), HeaderArea("[KRO5.x]\r\n"
                                                              "Data offset=512\r\n"
                                                              "Start time=23 59 59\r\n"
                                                              "Start date=31 12 2003\r\n"
@@ -190,7 +190,7 @@ TEST(SegmentHeader, OverlongNamesAreCutToFit) {
         char area[kSegmentHeaderSize];
         FormatSegmentHeader(area, c.station, c.channel, 100, kFeb1st2003At071500_25);
         EXPECT_EQ(std::string(area, sizeof area),
-                  ExpectedHeader(fixedLines + "Station=" + c.shownStation + "\r\nChannels=\"" +
+                  HeaderArea(fixedLines + "Station=" + c.shownStation + "\r\nChannels=\"" +
                                  c.shownChannel + "\"\r\n"));
     }
 }

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "tests/segment/segment_test_support.h"
+#include "tests/support/segment_bytes.h"
 
 namespace {
 
-using namespace segment_test;
+using namespace testsupport;
 
 std::string Formatted(const std::string& station, const std::string& channel, double rate,
                       double start) {
@@ -74,18 +74,18 @@ TEST(SegmentHeaderParser, ReadsBackWhatTheWriterWrote) {
     EXPECT_GT(cut->station.size(), 300u);
     // The reference text itself, which the archive writer must make too.
     EXPECT_EQ(Formatted("ABC", "BHZ", 100, kFeb1st2003At071500_25),
-              ExpectedHeader(kReferenceLines));
+              HeaderArea(kReferenceLines));
 }
 
 // The reference header with `from` replaced by `to`.
 std::string Broken(const std::string& from, const std::string& to) {
     std::string lines = kReferenceLines;
     lines.replace(lines.find(from), from.size(), to);
-    return ExpectedHeader(lines);
+    return HeaderArea(lines);
 }
 
 TEST(SegmentHeaderParser, SaysWhatIsWrong) {
-    std::string blankAfterText = ExpectedHeader(kReferenceLines);
+    std::string blankAfterText = HeaderArea(kReferenceLines);
     blankAfterText[300] = 'x';
     std::string noNul(kSegmentHeaderSize, ' ');
     noNul.replace(0, kReferenceLines.size(), kReferenceLines);
@@ -95,7 +95,7 @@ TEST(SegmentHeaderParser, SaysWhatIsWrong) {
         std::string error;
     };
     const Case cases[] = {
-        {"short area", ExpectedHeader(kReferenceLines).substr(0, 100),
+        {"short area", HeaderArea(kReferenceLines).substr(0, 100),
          "header cut short: 100 of 512 bytes"},
         {"no NUL", noNul, "no NUL ends the header text within 512 bytes"},
         {"no blank after the NUL", blankAfterText,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/korvane_ini.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -23,9 +24,7 @@ public:
     // text (e.g. "[STA0]\nNAME=ABC\nSIZEMB=1\n").
     void Configure(const TestCatalogue& catalogue, const std::string& dataRoot,
                    const std::string& stations = "") const {
-        dir.Write("korvane.ini", "[DATABASE]\nODBC=" + catalogue.Dsn() + "\nUSER=" + catalogue.Uid() +
-                                     "\nPASSWORD=" + catalogue.Pwd() + "\n[DATA]\nDIR=" + dataRoot +
-                                     "\n[SYSTEM]\nNSTA=9\n" + stations);
+        dir.Write("korvane.ini", KorvaneIniText(catalogue, dataRoot, stations));
     }
 
     // Writes a recording named `name` into the folder and returns its path.

@@ -21,6 +21,15 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> env;  // set (or, with value "\x01", unset)
 };
 
+// How a child process ended.
+struct ChildEnd {
+    int exitCode = -1;  // the exit code, or -1 when the process did not exit normally
+    int signal = 0;     // the signal that ended it, if any
+};
+
+// Waits for the child `pid` to end (through interruptions) and tells how it ended.
+ChildEnd WaitForChild(int pid);
+
 // Path of a program built into the build directory (e.g. "korvane", "make-recording").
 std::string BuiltProgram(const std::string& name);
 

@@ -1,11 +1,15 @@
 #pragma once
-// Starts and header texts shared by the tests of segment headers.
+// Segment files as tests expect them: reference starts, header lines, the 512-byte header area
+// and samples as stored; shared by the segment library's tests and the archive writer's.
 
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "segment/segment_layout.h"
 
-namespace segment_test {
+namespace testsupport {
 
 // 2003-02-01 07:15:00.25 in seconds since 1970: 12084 days (33 years with 8 leap days, and
 // January) of 86400 s, plus 7 h 15 min 0.25 s.
@@ -30,11 +34,22 @@ inline const std::string kReferenceLines =
     "Channels=\"BHZ\"\r\n";
 
 // The whole 512-byte area as it must be: lines, NUL, blanks.
-inline std::string ExpectedHeader(const std::string& lines) {
+inline std::string HeaderArea(const std::string& lines) {
     std::string area = lines;
     area += '\0';
     area.resize(kSegmentHeaderSize, ' ');
     return area;
 }
 
-}  // namespace segment_test
+// The samples as a segment file stores them: 4 bytes each, least significant first.
+inline std::string LittleEndianBytes(const std::vector<float>& samples) {
+    std::string bytes;
+    for (float sample : samples) {
+        const uint32_t bits = std::bit_cast<uint32_t>(sample);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>((bits >> shift) & 0xFF);
+    }
+    return bytes;
+}
+
+}  // namespace testsupport

@@ -16,20 +16,20 @@ namespace {
 // is a single backslash, so a missing key and a value ending with one look alike.
 bool CountsAsMissing(const std::string& value) { return value.empty() || value.back() == '\\'; }
 
-struct KeySpec {
+struct KeyRule {
     const char* section;
     const char* key;
     size_t buffer;           // characters, terminator included
     const char* whenMissing; // nullptr: drop the trailing backslash and use the rest
 };
 
-std::string ReadWithFallback(const KeySpec& spec, const std::string& primary,
+std::string ReadWithFallback(const KeyRule& rule, const std::string& primary,
                              const std::string& fallback) {
-    std::string value = GetPrivateProfileString(spec.section, spec.key, "\\", spec.buffer, primary);
+    std::string value = GetPrivateProfileString(rule.section, rule.key, "\\", rule.buffer, primary);
     if (!CountsAsMissing(value)) return value;
-    value = GetPrivateProfileString(spec.section, spec.key, "\\", spec.buffer, fallback);
+    value = GetPrivateProfileString(rule.section, rule.key, "\\", rule.buffer, fallback);
     if (!CountsAsMissing(value)) return value;
-    if (spec.whenMissing != nullptr) return spec.whenMissing;
+    if (rule.whenMissing != nullptr) return rule.whenMissing;
     if (!value.empty()) value.pop_back();
     return value;
 }

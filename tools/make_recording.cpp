@@ -86,7 +86,7 @@ std::vector<double> PerChannel(const std::string& text, size_t channels, const c
     return values;
 }
 
-void ParseDate(const std::string& text, recwriter::RecordingSpec& spec) {
+void ParseDate(const std::string& text, recwriter::RecordingPlan& plan) {
     int year, month, day;
     char tail;
     if (std::sscanf(text.c_str(), "%d-%d-%d%c", &year, &month, &day, &tail) != 3) {
@@ -96,9 +96,9 @@ void ParseDate(const std::string& text, recwriter::RecordingSpec& spec) {
         if (field < -32768 || field > 32767)
             throw UsageError{"--date fields must fit 16 bits: " + text};
     }
-    spec.year = year;
-    spec.month = month;
-    spec.day = day;
+    plan.year = year;
+    plan.month = month;
+    plan.day = day;
 }
 
 double ParseTimeOfDay(const std::string& text) {
@@ -111,7 +111,7 @@ double ParseTimeOfDay(const std::string& text) {
     return hour * 3600.0 + minute * 60.0 + ParseReal(secondsText, "--time");
 }
 
-void SetRawField(const std::string& assignment, recwriter::RecordingSpec& spec) {
+void SetRawField(const std::string& assignment, recwriter::RecordingPlan& plan) {
     static const std::map<std::string, size_t> kInt16Fields = {
         {"nch", kHeaderNch},     {"adc", kHeaderAdcVersion}, {"day", kHeaderDay},
         {"month", kHeaderMonth}, {"year", kHeaderYear},      {"format", kHeaderSampleFormat}};
@@ -122,24 +122,24 @@ void SetRawField(const std::string& assignment, recwriter::RecordingSpec& spec) 
     const std::string field = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
     if (auto it = kInt16Fields.find(field); it != kInt16Fields.end()) {
-        spec.patches.push_back(recwriter::PatchInt16(
+        plan.patches.push_back(recwriter::PatchInt16(
             it->second, static_cast<int16_t>(ParseInteger(value, "--set", -32768, 32767))));
     } else if (auto it2 = kDoubleFields.find(field); it2 != kDoubleFields.end()) {
-        spec.patches.push_back(recwriter::PatchDouble(it2->second, ParseReal(value, "--set")));
+        plan.patches.push_back(recwriter::PatchDouble(it2->second, ParseReal(value, "--set")));
     } else {
         throw UsageError{"unknown field for --set: " + field};
     }
 }
 
 struct Options {
-    recwriter::RecordingSpec spec;
+    recwriter::RecordingPlan plan;
     std::string out;
     bool help = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    recwriter::RecordingSpec& spec = options.spec;
+    recwriter::RecordingPlan& plan = options.plan;
     std::map<std::string, std::string> given;
     std::vector<std::string> rawFields;
     for (int i = 1; i < argc; ++i) {
@@ -176,47 +176,47 @@ Options ParseOptions(int argc, char** argv) {
     options.out = *get("--out");
     if (auto v = get("--station")) {
         if (v->size() > 16) throw UsageError{"--station holds at most 16 bytes"};
-        spec.station = *v;
+        plan.station = *v;
     }
     std::vector<std::string> names = SplitList(get("--channels").value_or("BHZ,BHN,BHE"));
     if (names.size() > 32767) throw UsageError{"too many channels"};
     for (const std::string& name : names) {
         if (name.empty() || name.size() > 32) throw UsageError{"channel names hold 1 to 32 bytes"};
     }
-    spec.bits = static_cast<int>(ParseInteger(get("--bits").value_or("16"), "--bits", 16, 32));
-    if (spec.bits != 16 && spec.bits != 32) throw UsageError{"--bits is 16 or 32"};
-    spec.sampleInterval = ParseReal(get("--interval").value_or("0.01"), "--interval");
-    ParseDate(get("--date").value_or("2003-02-01"), spec);
-    spec.timeOfDay = ParseTimeOfDay(get("--time").value_or("00:00:00"));
+    plan.bits = static_cast<int>(ParseInteger(get("--bits").value_or("16"), "--bits", 16, 32));
+    if (plan.bits != 16 && plan.bits != 32) throw UsageError{"--bits is 16 or 32"};
+    plan.sampleInterval = ParseReal(get("--interval").value_or("0.01"), "--interval");
+    ParseDate(get("--date").value_or("2003-02-01"), plan);
+    plan.timeOfDay = ParseTimeOfDay(get("--time").value_or("00:00:00"));
     if (get("--seconds") && get("--frames"))
         throw UsageError{"give --seconds or --frames, not both"};
     if (auto v = get("--frames")) {
-        spec.frames = ParseInteger(*v, "--frames", 0, INT64_MAX / 4 / 32767);
+        plan.frames = ParseInteger(*v, "--frames", 0, INT64_MAX / 4 / 32767);
     } else {
         const double seconds = ParseReal(get("--seconds").value_or("60"), "--seconds");
-        const double frames = std::round(seconds / spec.sampleInterval);
+        const double frames = std::round(seconds / plan.sampleInterval);
         if (!(frames >= 0 && frames < 1e15))
             throw UsageError{"--seconds / --interval gives no frame count"};
-        spec.frames = static_cast<int64_t>(frames);
+        plan.frames = static_cast<int64_t>(frames);
     }
-    spec.waveform.amplitude = ParseReal(get("--amplitude").value_or("1000"), "--amplitude");
-    spec.waveform.frequency = ParseReal(get("--frequency").value_or("1"), "--frequency");
-    spec.waveform.noise =
-        get("--noise") ? ParseReal(*get("--noise"), "--noise") : spec.waveform.amplitude / 10;
-    spec.waveform.seed =
+    plan.waveform.amplitude = ParseReal(get("--amplitude").value_or("1000"), "--amplitude");
+    plan.waveform.frequency = ParseReal(get("--frequency").value_or("1"), "--frequency");
+    plan.waveform.noise =
+        get("--noise") ? ParseReal(*get("--noise"), "--noise") : plan.waveform.amplitude / 10;
+    plan.waveform.seed =
         static_cast<uint64_t>(ParseInteger(get("--seed").value_or("1"), "--seed", 0, INT64_MAX));
     const std::vector<double> calib =
         PerChannel(get("--calib").value_or("1"), names.size(), "--calib");
     const std::vector<double> calfreq =
         PerChannel(get("--calfreq").value_or("1"), names.size(), "--calfreq");
-    spec.channels.clear();
+    plan.channels.clear();
     for (size_t n = 0; n < names.size(); ++n)
-        spec.channels.push_back({names[n], calib[n], calfreq[n]});
-    spec.adcVersion =
+        plan.channels.push_back({names[n], calib[n], calfreq[n]});
+    plan.adcVersion =
         static_cast<int>(ParseInteger(get("--adc").value_or("5"), "--adc", -32768, 32767));
-    spec.extraBytes =
+    plan.extraBytes =
         ParseInteger(get("--extra-bytes").value_or("0"), "--extra-bytes", 0, INT64_MAX / 2);
-    for (const std::string& assignment : rawFields) SetRawField(assignment, spec);
+    for (const std::string& assignment : rawFields) SetRawField(assignment, plan);
     return options;
 }
 
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         std::printf("Usage: %s %s", program, kUsage);
         return 0;
     }
-    const std::string failure = recwriter::WriteRecording(options.out, options.spec);
+    const std::string failure = recwriter::WriteRecording(options.out, options.plan);
     if (!failure.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, failure.c_str());
         return 1;

@@ -18,8 +18,8 @@ namespace {
 // Frames are generated into a buffer of about this size and written piece by piece.
 constexpr size_t kPieceBytes = 1 << 20;
 
-int SampleBytes(const RecordingSpec& spec) {
-    return spec.bits == 16 ? 2 : 4;
+int SampleBytes(const RecordingPlan& plan) {
+    return plan.bits == 16 ? 2 : 4;
 }
 
 // A well-mixed 64-bit value from the seed, frame and channel (splitmix64 finaliser).
@@ -32,9 +32,9 @@ uint64_t Mix(uint64_t seed, int64_t frame, int channel) {
     return z ^ (z >> 31);
 }
 
-double WaveformValue(const RecordingSpec& spec, int64_t frame, int channel) {
-    const Waveform& w = spec.waveform;
-    const double t = static_cast<double>(frame) * spec.sampleInterval;
+double WaveformValue(const RecordingPlan& plan, int64_t frame, int channel) {
+    const Waveform& w = plan.waveform;
+    const double t = static_cast<double>(frame) * plan.sampleInterval;
     const double unit = static_cast<double>(Mix(w.seed, frame, channel) >> 11) * 0x1p-53;  // [0, 1)
     return w.amplitude * std::sin(2 * std::numbers::pi * w.frequency * t + channel) +
            w.noise * (2 * unit - 1);
@@ -66,15 +66,15 @@ std::string LittleDouble(double value) {
 }
 
 // Fills `out` with frames [first, first + count).
-void EncodeFrames(const RecordingSpec& spec, int64_t first, int64_t count,
+void EncodeFrames(const RecordingPlan& plan, int64_t first, int64_t count,
                   std::vector<uint8_t>& out) {
-    const int width = SampleBytes(spec);
-    const int nch = static_cast<int>(spec.channels.size());
+    const int width = SampleBytes(plan);
+    const int nch = static_cast<int>(plan.channels.size());
     out.resize(static_cast<size_t>(count) * static_cast<size_t>(nch) * static_cast<size_t>(width));
     uint8_t* p = out.data();
     for (int64_t f = first; f < first + count; ++f) {
         for (int c = 0; c < nch; ++c, p += width) {
-            const int64_t value = SampleValue(spec, f, c);
+            const int64_t value = SampleValue(plan, f, c);
             if (width == 2) {
                 PutLE16(p, static_cast<int16_t>(value));
             } else {
@@ -97,64 +97,64 @@ RawPatch PatchDouble(size_t offset, double value) {
     return RawPatch{offset, LittleDouble(value)};
 }
 
-std::string HeaderBytes(const RecordingSpec& spec) {
+std::string HeaderBytes(const RecordingPlan& plan) {
     std::string header(kHeaderSize, '\0');
-    Put(header, kHeaderNch, Little16(static_cast<int16_t>(spec.channels.size())));
-    Put(header, kHeaderAdcVersion, Little16(static_cast<int16_t>(spec.adcVersion)));
-    Put(header, kHeaderDay, Little16(static_cast<int16_t>(spec.day)));
-    Put(header, kHeaderMonth, Little16(static_cast<int16_t>(spec.month)));
-    Put(header, kHeaderYear, Little16(static_cast<int16_t>(spec.year)));
-    Put(header, kHeaderSampleFormat, Little16(static_cast<int16_t>(spec.bits)));
-    Put(header, kHeaderStation, spec.station.substr(0, kHeaderStationSize));
+    Put(header, kHeaderNch, Little16(static_cast<int16_t>(plan.channels.size())));
+    Put(header, kHeaderAdcVersion, Little16(static_cast<int16_t>(plan.adcVersion)));
+    Put(header, kHeaderDay, Little16(static_cast<int16_t>(plan.day)));
+    Put(header, kHeaderMonth, Little16(static_cast<int16_t>(plan.month)));
+    Put(header, kHeaderYear, Little16(static_cast<int16_t>(plan.year)));
+    Put(header, kHeaderSampleFormat, Little16(static_cast<int16_t>(plan.bits)));
+    Put(header, kHeaderStation, plan.station.substr(0, kHeaderStationSize));
     // The doubles share bytes with the end of the station field and are written last.
-    Put(header, kHeaderSampleInterval, LittleDouble(spec.sampleInterval));
-    Put(header, kHeaderFirstSampleTime, LittleDouble(spec.timeOfDay));
-    for (const RawPatch& patch : spec.patches) Put(header, patch.offset, patch.bytes);
+    Put(header, kHeaderSampleInterval, LittleDouble(plan.sampleInterval));
+    Put(header, kHeaderFirstSampleTime, LittleDouble(plan.timeOfDay));
+    for (const RawPatch& patch : plan.patches) Put(header, patch.offset, patch.bytes);
     return header;
 }
 
-std::string DescriptorBytes(const RecordingSpec& spec, size_t n) {
+std::string DescriptorBytes(const RecordingPlan& plan, size_t n) {
     std::string descriptor(kDescriptorSize, '\0');
-    std::string name = spec.channels[n].name.substr(0, kDescriptorNameSize);
+    std::string name = plan.channels[n].name.substr(0, kDescriptorNameSize);
     name.resize(kDescriptorNameSize, ' ');
     Put(descriptor, kDescriptorName, name);
-    Put(descriptor, kDescriptorCalibFactor, LittleDouble(spec.channels[n].calibFactor));
-    Put(descriptor, kDescriptorCalibFrequency, LittleDouble(spec.channels[n].calibFrequency));
+    Put(descriptor, kDescriptorCalibFactor, LittleDouble(plan.channels[n].calibFactor));
+    Put(descriptor, kDescriptorCalibFrequency, LittleDouble(plan.channels[n].calibFrequency));
     return descriptor;
 }
 
-int64_t SampleValue(const RecordingSpec& spec, int64_t frame, int channel) {
-    const double value = spec.samples ? static_cast<double>(spec.samples(frame, channel))
-                                      : WaveformValue(spec, frame, channel);
-    return Clamp(value, SampleBytes(spec));
+int64_t SampleValue(const RecordingPlan& plan, int64_t frame, int channel) {
+    const double value = plan.samples ? static_cast<double>(plan.samples(frame, channel))
+                                      : WaveformValue(plan, frame, channel);
+    return Clamp(value, SampleBytes(plan));
 }
 
-int64_t FileLength(const RecordingSpec& spec) {
-    const auto nch = static_cast<int64_t>(spec.channels.size());
+int64_t FileLength(const RecordingPlan& plan) {
+    const auto nch = static_cast<int64_t>(plan.channels.size());
     return static_cast<int64_t>(kHeaderSize) + static_cast<int64_t>(kDescriptorSize) * nch +
-           spec.frames * nch * SampleBytes(spec) + spec.extraBytes;
+           plan.frames * nch * SampleBytes(plan) + plan.extraBytes;
 }
 
-std::string WriteRecording(const std::string& path, const RecordingSpec& spec) {
+std::string WriteRecording(const std::string& path, const RecordingPlan& plan) {
     platform::UniqueFd fd(platform::OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
     if (!fd.Valid()) return Failure("cannot create", path, errno);
 
-    std::string head = HeaderBytes(spec);
-    for (size_t n = 0; n < spec.channels.size(); ++n) head += DescriptorBytes(spec, n);
+    std::string head = HeaderBytes(plan);
+    for (size_t n = 0; n < plan.channels.size(); ++n) head += DescriptorBytes(plan, n);
     if (platform::WriteFull(fd.Get(), head.data(), head.size()) != 0)
         return Failure("cannot write", path, errno);
 
     const size_t frameBytes =
-        std::max<size_t>(1, spec.channels.size() * static_cast<size_t>(SampleBytes(spec)));
+        std::max<size_t>(1, plan.channels.size() * static_cast<size_t>(SampleBytes(plan)));
     const auto framesPerPiece = static_cast<int64_t>(std::max<size_t>(1, kPieceBytes / frameBytes));
     std::vector<uint8_t> piece;
-    for (int64_t first = 0; first < spec.frames; first += framesPerPiece) {
-        EncodeFrames(spec, first, std::min(framesPerPiece, spec.frames - first), piece);
+    for (int64_t first = 0; first < plan.frames; first += framesPerPiece) {
+        EncodeFrames(plan, first, std::min(framesPerPiece, plan.frames - first), piece);
         if (platform::WriteFull(fd.Get(), piece.data(), piece.size()) != 0) {
             return Failure("cannot write", path, errno);
         }
     }
-    for (int64_t left = spec.extraBytes; left > 0;) {
+    for (int64_t left = plan.extraBytes; left > 0;) {
         piece.assign(static_cast<size_t>(std::min<int64_t>(left, kPieceBytes)), 0);
         if (platform::WriteFull(fd.Get(), piece.data(), piece.size()) != 0) {
             return Failure("cannot write", path, errno);

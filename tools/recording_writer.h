@@ -12,7 +12,7 @@
 namespace recwriter {
 
 // One channel's descriptor values.
-struct ChannelSpec {
+struct ChannelPlan {
     std::string name;           // raw bytes of the 32-byte name field, blank-padded to 32
     double calibFactor = 1;     // written as is; 0 means no value
     double calibFrequency = 1;  // written as is; 0 means no value
@@ -37,8 +37,8 @@ struct RawPatch {
     std::string bytes;  // written from offset on; must end within the header
 };
 
-struct RecordingSpec {
-    std::vector<ChannelSpec> channels{{"BHZ"}, {"BHN"}, {"BHE"}};
+struct RecordingPlan {
+    std::vector<ChannelPlan> channels{{"BHZ"}, {"BHN"}, {"BHE"}};
     int bits = 16;                 // 16 or 32: sample width and the sampleFormat value written
     double sampleInterval = 0.01;  // seconds
     int year = 2003;               // written as is (a value below 1900 counts from 2000)
@@ -55,19 +55,19 @@ struct RecordingSpec {
     int64_t extraBytes = 0;  // zero bytes appended after the last frame
 };
 
-// The 120 header bytes of `spec`, patches applied.
-std::string HeaderBytes(const RecordingSpec& spec);
-// The 72 descriptor bytes of channel `n` of `spec`.
-std::string DescriptorBytes(const RecordingSpec& spec, size_t n);
+// The 120 header bytes of `plan`, patches applied.
+std::string HeaderBytes(const RecordingPlan& plan);
+// The 72 descriptor bytes of channel `n` of `plan`.
+std::string DescriptorBytes(const RecordingPlan& plan, size_t n);
 // The value written for channel `channel` of frame `frame` (waveform or sample function,
 // clamped to the sample width).
-int64_t SampleValue(const RecordingSpec& spec, int64_t frame, int channel);
-// Length in bytes of the file `spec` describes.
-int64_t FileLength(const RecordingSpec& spec);
+int64_t SampleValue(const RecordingPlan& plan, int64_t frame, int channel);
+// Length in bytes of the file `plan` describes.
+int64_t FileLength(const RecordingPlan& plan);
 
 // Writes the file at `path`, replacing it. Returns an empty text on success, else a message
 // naming the path and the reason (a partly written file may remain).
-std::string WriteRecording(const std::string& path, const RecordingSpec& spec);
+std::string WriteRecording(const std::string& path, const RecordingPlan& plan);
 
 // Patch helpers: the little-endian bytes of a value at a header offset.
 RawPatch PatchInt16(size_t offset, int16_t value);

@@ -22,7 +22,7 @@ using availability_test::kExtentHeader;
 using availability_test::kGapsHeader;
 using availability_test::kSpansHeader;
 using availability_test::TextTable;
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 
 // One minute at most per segment (59 s in fact): a recording of a minute or more fills
 // several segments, whose rows must join again.
@@ -30,14 +30,14 @@ const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=1\n";
 
 // Channels BHZ and BHN from 2003-02-01 `timeOfDay`, `seconds` long, at 1 / `interval` samples
 // per second.
-RecordingSpec Recording(double timeOfDay, double seconds, double interval = 0.01) {
-    RecordingSpec spec;
-    spec.channels = {{"BHZ"}, {"BHN"}};
-    spec.bits = 32;
-    spec.sampleInterval = interval;
-    spec.timeOfDay = timeOfDay;
-    spec.frames = std::llround(seconds / interval);
-    return spec;
+RecordingPlan Recording(double timeOfDay, double seconds, double interval = 0.01) {
+    RecordingPlan plan;
+    plan.channels = {{"BHZ"}, {"BHN"}};
+    plan.bits = 32;
+    plan.sampleInterval = interval;
+    plan.timeOfDay = timeOfDay;
+    plan.frames = std::llround(seconds / interval);
+    return plan;
 }
 
 constexpr double k0715 = 7 * 3600 + 15 * 60;  // 07:15:00
@@ -51,8 +51,8 @@ class AvailabilityProgram : public CatalogueTest {
         fs::create_directory(folder_.Archive());
     }
 
-    void File(const RecordingSpec& spec) {
-        folder_.Recording("rec.dat", spec);
+    void File(const RecordingPlan& plan) {
+        folder_.Recording("rec.dat", plan);
         const ProgramResult result = folder_.Run({"rec.dat", "ABC"});
         ASSERT_EQ(result.exitCode, 0) << result.out;
     }

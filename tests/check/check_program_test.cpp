@@ -23,21 +23,21 @@ namespace testsupport {
 namespace {
 
 namespace fs = std::filesystem;
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 
 // 2003-02-01 07:15:00 in microseconds since 1970.
 constexpr int64_t kStartUs = (12084 * 86400LL + 7 * 3600 + 15 * 60) * 1000000;
 
 // Channels BHZ and BHN at 100 samples per second from 2003-02-01 07:15:00 + `offset` seconds.
-RecordingSpec Recording(double offset, double seconds, uint64_t seed) {
-    RecordingSpec spec;
-    spec.channels = {{"BHZ"}, {"BHN"}};
-    spec.bits = 32;
-    spec.sampleInterval = 0.01;
-    spec.timeOfDay = 7 * 3600 + 15 * 60 + offset;
-    spec.frames = std::llround(seconds * 100);
-    spec.waveform = {1.5e9, 0.7, 3e8, seed};
-    return spec;
+RecordingPlan Recording(double offset, double seconds, uint64_t seed) {
+    RecordingPlan plan;
+    plan.channels = {{"BHZ"}, {"BHN"}};
+    plan.bits = 32;
+    plan.sampleInterval = 0.01;
+    plan.timeOfDay = 7 * 3600 + 15 * 60 + offset;
+    plan.frames = std::llround(seconds * 100);
+    plan.waveform = {1.5e9, 0.7, 3e8, seed};
+    return plan;
 }
 
 // Samples of a channel by their time in microseconds, each as its bits.
@@ -70,8 +70,8 @@ class Check : public CatalogueTest {
         fs::create_directory(folder_.dir.File("out"));
     }
 
-    void File(const RecordingSpec& spec, const std::string& station = "ABC") {
-        folder_.Recording("rec.dat", spec);
+    void File(const RecordingPlan& plan, const std::string& station = "ABC") {
+        folder_.Recording("rec.dat", plan);
         const ProgramResult result = folder_.Run({"rec.dat", station});
         ASSERT_EQ(result.exitCode, 0) << result.out;
     }

@@ -34,12 +34,12 @@ struct StatusCase {
 class FilingStatus : public CatalogueTest {
   protected:
     // One channel, 10 s at 100 samples per second, from `second` past midnight of 2003-02-01.
-    static recwriter::RecordingSpec OneChannel(double second) {
-        recwriter::RecordingSpec spec;
-        spec.channels = {{"BHZ"}};
-        spec.frames = 1000;
-        spec.timeOfDay = second;
-        return spec;
+    static recwriter::RecordingPlan OneChannel(double second) {
+        recwriter::RecordingPlan plan;
+        plan.channels = {{"BHZ"}};
+        plan.frames = 1000;
+        plan.timeOfDay = second;
+        return plan;
     }
     std::string Archive() const { return folder_.Archive(); }
     // On-disk path of the channel's segment starting `second` past midnight.

@@ -25,15 +25,15 @@ using namespace filing_status;
 const std::string kBanner =
     std::string(kProgramName) + " " + kProgramVersion + "\nLoad parameters...\n";
 
-recwriter::RecordingSpec SmallRecording() {
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC.XYZ";
-    spec.year = 5;
-    spec.month = 3;
-    spec.day = 1;
-    spec.timeOfDay = 12 * 3600 + 30 * 60 + 15.5;
-    spec.frames = 100;
-    return spec;
+recwriter::RecordingPlan SmallRecording() {
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC.XYZ";
+    plan.year = 5;
+    plan.month = 3;
+    plan.day = 1;
+    plan.timeOfDay = 12 * 3600 + 30 * 60 + 15.5;
+    plan.frames = 100;
+    return plan;
 }
 
 TEST(Run, FewerThanTwoArgumentsPrintOnlyTheUsageLine) {
@@ -154,9 +154,9 @@ TEST_P(RunOnCatalogue, RecorderPathThatIsNotARegularFile) {
 }
 
 TEST_P(RunOnCatalogue, HeaderAndStationFailures) {
-    recwriter::RecordingSpec spec = SmallRecording();
-    std::string path = folder.Recording("rec.dat", spec);
-    truncate(folder.Recording("short.dat", spec).c_str(), 100);
+    recwriter::RecordingPlan plan = SmallRecording();
+    std::string path = folder.Recording("rec.dat", plan);
+    truncate(folder.Recording("short.dat", plan).c_str(), 100);
 
     struct Case {
         const char* name;
@@ -227,9 +227,9 @@ TEST_P(RunOnCatalogue, SuccessfulRunTranscriptInOrder) {
 }
 
 TEST_P(RunOnCatalogue, WrongFileSizeEndsWithoutDoneAndFilesNothing) {
-    recwriter::RecordingSpec spec = SmallRecording();
-    spec.extraBytes = 1;
-    folder.Recording("rec.dat", spec);
+    recwriter::RecordingPlan plan = SmallRecording();
+    plan.extraBytes = 1;
+    folder.Recording("rec.dat", plan);
     ProgramResult result = folder.Run({"rec.dat", "ABC"});
     EXPECT_EQ(result.exitCode, ExitCode(kRecordingUnreadable));
     EXPECT_EQ(Lines(result.out).back(), "ERROR: Wrong file size!!!");
@@ -244,15 +244,15 @@ TEST_P(RunOnCatalogue, QuotaDeletesOldestSegmentsAcrossRuns) {
     folder.Configure(Catalogue(), folder.Archive(), "[STA0]\nNAME=ABC\nSIZEMB=1\n");
     CatalogueRow other{"XYZ", 100, 1, "XYZ\\07\\old.XYZ", 3, "BHZ", kCreatorName, "", 1.0, 10, 512};
     Catalogue().Insert(other);
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.bits = 32;
-    spec.channels = {{"BHZ"}};
-    spec.frames = 100000;
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.bits = 32;
+    plan.channels = {{"BHZ"}};
+    plan.frames = 100000;
     std::string lastOut;
     for (int day = 1; day <= 3; ++day) {
-        spec.day = day;
-        folder.Recording("rec.dat", spec);
+        plan.day = day;
+        folder.Recording("rec.dat", plan);
         ProgramResult result = folder.Run({"rec.dat", "ABC"});
         ASSERT_EQ(result.exitCode, 0) << result.out;
         lastOut = result.out;

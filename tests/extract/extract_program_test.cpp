@@ -23,7 +23,7 @@ namespace testsupport {
 namespace {
 
 namespace fs = std::filesystem;
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 
 // One minute at most per segment (59 s in fact): a recording of a minute or two fills several
 // segments, and short runs are appended to the one before.
@@ -32,37 +32,37 @@ const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=1\n";
 // A recording of channels BHZ and BHN from `date` (YYYY-MM-DD) and `timeOfDay`, `seconds` long at
 // 1 / `interval` samples per second. The values are large, so that most do not fit a float
 // exactly and the filed floats have every bit of their mantissa in use.
-RecordingSpec Recording(const char* date, double timeOfDay, double seconds, double interval = 0.01,
+RecordingPlan Recording(const char* date, double timeOfDay, double seconds, double interval = 0.01,
                         uint64_t seed = 1) {
-    RecordingSpec spec;
-    spec.channels = {{"BHZ"}, {"BHN"}};
-    spec.bits = 32;
-    spec.sampleInterval = interval;
-    std::sscanf(date, "%d-%d-%d", &spec.year, &spec.month, &spec.day);
-    spec.timeOfDay = timeOfDay;
-    spec.frames = std::llround(seconds / interval);
-    spec.waveform = {1.5e9, 0.7, 3e8, seed};
-    return spec;
+    RecordingPlan plan;
+    plan.channels = {{"BHZ"}, {"BHN"}};
+    plan.bits = 32;
+    plan.sampleInterval = interval;
+    std::sscanf(date, "%d-%d-%d", &plan.year, &plan.month, &plan.day);
+    plan.timeOfDay = timeOfDay;
+    plan.frames = std::llround(seconds / interval);
+    plan.waveform = {1.5e9, 0.7, 3e8, seed};
+    return plan;
 }
 
 // When the recording's first sample lies, in microseconds since 1970.
-int64_t StartUs(const RecordingSpec& spec) {
+int64_t StartUs(const RecordingPlan& plan) {
     struct tm day {};
-    day.tm_year = spec.year - 1900;
-    day.tm_mon = spec.month - 1;
-    day.tm_mday = spec.day;
-    return static_cast<int64_t>(timegm(&day)) * 1000000 + std::llround(spec.timeOfDay * 1e6);
+    day.tm_year = plan.year - 1900;
+    day.tm_mon = plan.month - 1;
+    day.tm_mday = plan.day;
+    return static_cast<int64_t>(timegm(&day)) * 1000000 + std::llround(plan.timeOfDay * 1e6);
 }
 
 // The archive's rate of a recording: whole samples per second.
-double Rate(const RecordingSpec& spec) {
-    return std::floor(1 / spec.sampleInterval);
+double Rate(const RecordingPlan& plan) {
+    return std::floor(1 / plan.sampleInterval);
 }
 
 // Frames [first, first + count) of a recording's channel BHZ, as filed (its 32-bit integers as
 // floats).
 struct Piece {
-    const RecordingSpec* spec;
+    const RecordingPlan* plan;
     int64_t first;
     int64_t count;
 };
@@ -76,17 +76,17 @@ struct ExpectedTrace {
 };
 
 // The trace of one piece alone.
-ExpectedTrace TraceOf(const RecordingSpec& spec, int64_t first, int64_t count) {
-    return {StartUs(spec) + std::llround(static_cast<double>(first) * 1e6 / Rate(spec)),
-            Rate(spec),
-            {{&spec, first, count}}};
+ExpectedTrace TraceOf(const RecordingPlan& plan, int64_t first, int64_t count) {
+    return {StartUs(plan) + std::llround(static_cast<double>(first) * 1e6 / Rate(plan)),
+            Rate(plan),
+            {{&plan, first, count}}};
 }
 
 std::vector<float> SamplesOf(const ExpectedTrace& trace) {
     std::vector<float> samples;
     for (const Piece& piece : trace.pieces) {
         for (int64_t f = piece.first; f < piece.first + piece.count; ++f)
-            samples.push_back(static_cast<float>(recwriter::SampleValue(*piece.spec, f, 0)));
+            samples.push_back(static_cast<float>(recwriter::SampleValue(*piece.plan, f, 0)));
     }
     return samples;
 }
@@ -139,9 +139,9 @@ class Extract : public CatalogueTest {
         fs::create_directory(Out());
     }
 
-    // Files `spec` for station ABC (or `station`) with the built korvane.
-    void File(const RecordingSpec& spec, const std::string& station = "ABC") {
-        folder_.Recording("rec.dat", spec);
+    // Files `plan` for station ABC (or `station`) with the built korvane.
+    void File(const RecordingPlan& plan, const std::string& station = "ABC") {
+        folder_.Recording("rec.dat", plan);
         const ProgramResult result = folder_.Run({"rec.dat", station});
         ASSERT_EQ(result.exitCode, 0) << result.out;
     }
@@ -185,10 +185,10 @@ class Extract : public CatalogueTest {
 
 // Three runs: 30 s, then 20 s appended to its segment, then 30 s in a segment of its own.
 TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
-    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
-    const RecordingSpec second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
-    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
-    for (const RecordingSpec* spec : {&first, &second, &third}) File(*spec);
+    const RecordingPlan first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingPlan second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
+    const RecordingPlan third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    for (const RecordingPlan* plan : {&first, &second, &third}) File(*plan);
     const std::vector<CatalogueRow> rows = Catalogue().Rows();
     ASSERT_EQ(SegmentFiles().size(), 2u) << "the second run extends the first one's segment";
 
@@ -248,16 +248,16 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
 TEST_P(Extract, GapsOverlapsAndRateChangesMakeTheirTraces) {
     const double at = 12 * 3600;  // 12:00:00
     // Recordings are named by what they differ in; every one is BHZ and BHN.
-    const RecordingSpec a = Recording("2003-02-01", at, 30, 0.01, 1);
-    const RecordingSpec afterGap = Recording("2003-02-01", at + 40, 20, 0.01, 2);
+    const RecordingPlan a = Recording("2003-02-01", at, 30, 0.01, 1);
+    const RecordingPlan afterGap = Recording("2003-02-01", at + 40, 20, 0.01, 2);
     // 40 s: one segment each.
-    const RecordingSpec early = Recording("2003-02-01", at, 40, 0.01, 1);
-    const RecordingSpec overlapping = Recording("2003-02-01", at + 20, 40, 0.01, 2);
-    const RecordingSpec offGrid = Recording("2003-02-01", at + 20.003, 40, 0.01, 2);
-    const RecordingSpec faster = Recording("2003-02-01", at + 30, 30, 0.005, 2);
+    const RecordingPlan early = Recording("2003-02-01", at, 40, 0.01, 1);
+    const RecordingPlan overlapping = Recording("2003-02-01", at + 20, 40, 0.01, 2);
+    const RecordingPlan offGrid = Recording("2003-02-01", at + 20.003, 40, 0.01, 2);
+    const RecordingPlan faster = Recording("2003-02-01", at + 30, 30, 0.005, 2);
     struct Scenario {
         const char* name;
-        std::vector<const RecordingSpec*> filed;
+        std::vector<const RecordingPlan*> filed;
         std::vector<ExpectedTrace> traces;
     } const scenarios[] = {
         {"a gap of ten seconds",
@@ -281,7 +281,7 @@ TEST_P(Extract, GapsOverlapsAndRateChangesMakeTheirTraces) {
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         Clear();
-        for (const RecordingSpec* spec : s.filed) File(*spec);
+        for (const RecordingPlan* plan : s.filed) File(*plan);
         const std::string file = Out() + "/traces.mseed";
         const ProgramResult result =
             Archive({"ABC", "BHZ", "2003-02-01T11:00:00", "2003-02-01T13:00:00", "-o", file});
@@ -293,10 +293,10 @@ TEST_P(Extract, GapsOverlapsAndRateChangesMakeTheirTraces) {
 
 // The first two runs' segment damaged; the third run's intact.
 TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
-    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
-    const RecordingSpec second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
-    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
-    for (const RecordingSpec* spec : {&first, &second, &third}) File(*spec);
+    const RecordingPlan first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingPlan second = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 30.25, 20, 0.01, 2);
+    const RecordingPlan third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    for (const RecordingPlan* plan : {&first, &second, &third}) File(*plan);
     const std::vector<std::string> segments = SegmentFiles();
     ASSERT_EQ(segments.size(), 2u);
     const std::string damaged = segments[0];
@@ -356,8 +356,8 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
 }
 
 TEST_P(Extract, WindowsBefore1970AndAfter2038) {
-    const RecordingSpec acrossEpoch = Recording("1969-12-31", 86400 - 10, 20);
-    const RecordingSpec in2050 = Recording("2050-06-01", 12 * 3600 + 0.5, 20);
+    const RecordingPlan acrossEpoch = Recording("1969-12-31", 86400 - 10, 20);
+    const RecordingPlan in2050 = Recording("2050-06-01", 12 * 3600 + 0.5, 20);
     File(acrossEpoch);
     File(in2050);
     struct Case {
@@ -381,12 +381,12 @@ TEST_P(Extract, WindowsBefore1970AndAfter2038) {
 // Station and channel names as the recorder writes them in its code page (Windows-1251): the
 // catalogue keeps them in UTF-8, and miniSEED codes must be given for them.
 TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
-    RecordingSpec spec = Recording("2003-02-01", 3600, 10);
-    spec.station = "\xef\xf0\xe8";                           // при
-    spec.channels = {{"\xc1\xcd\xc7"}, {"BHN"}};             // БНЗ
+    RecordingPlan plan = Recording("2003-02-01", 3600, 10);
+    plan.station = "\xef\xf0\xe8";                           // при
+    plan.channels = {{"\xc1\xcd\xc7"}, {"BHN"}};             // БНЗ
     const std::string station = "\xd0\x9f\xd0\xa0\xd0\x98";  // ПРИ
     const std::string channel = "\xd0\x91\xd0\x9d\xd0\x97";  // БНЗ
-    File(spec, station);
+    File(plan, station);
     const std::string file = Out() + "/named.mseed";
     const std::vector<std::string> window = {station,      channel, "2003-02-01",
                                              "2003-02-02", "-o",    file};
@@ -410,7 +410,7 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
     result = Archive(with(
         {"--seed-station", "PRI", "--seed-channel", "BHZ", "--network", "KR", "--location", "00"}));
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    ExpectExtracted(file, {TraceOf(spec, 0, 1000)});
+    ExpectExtracted(file, {TraceOf(plan, 0, 1000)});
     for (const auto& traces : {DecodeWithLibmseed(file), DecodeWithMseed2sac(file)}) {
         ASSERT_EQ(traces.size(), 1u);
         EXPECT_EQ(traces[0].network, "KR");
@@ -421,8 +421,8 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
 }
 
 TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
-    const RecordingSpec spec = Recording("2003-02-01", 3600 + 0.123456, 60);
-    File(spec);
+    const RecordingPlan plan = Recording("2003-02-01", 3600 + 0.123456, 60);
+    File(plan);
     const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02"};
 
     // To standard output by default; records of the length asked for, FLOAT32, each with
@@ -432,7 +432,7 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
     ProgramResult result = Archive(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::string file = folder_.dir.Write("stdout.mseed", result.out);
-    ExpectExtracted(file, {TraceOf(spec, 0, 6000)});
+    ExpectExtracted(file, {TraceOf(plan, 0, 6000)});
     const RecordFacts facts = ReadRecordFacts(file);
     EXPECT_EQ(facts.records, (6000 + 111) / 112) << "112 samples in 512 bytes";
     EXPECT_EQ(facts.lengths, std::set<int>{512});
@@ -456,7 +456,7 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
                              folder_.dir.File("other.ini")});
     result = Archive(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    ExpectExtracted(target, {TraceOf(spec, 0, 6000)});
+    ExpectExtracted(target, {TraceOf(plan, 0, 6000)});
     args.insert(args.end(), {"--creator", "Other"});
     EXPECT_EQ(Archive(args).exitCode, 3);
     Catalogue().Execute("UPDATE FILELIST SET CREATER = 'Other'");

@@ -17,20 +17,20 @@ namespace {
 
 using recwriter::PatchDouble;
 using recwriter::PatchInt16;
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 
 // 2005-03-01 12:30:15.5, 100 samples per second, three 16-bit channels, 100 frames.
-RecordingSpec SummarySpec() {
-    RecordingSpec spec;
-    spec.station = "krv";
-    spec.year = 5;
-    spec.month = 3;
-    spec.day = 1;
-    spec.timeOfDay = 12 * 3600 + 30 * 60 + 15.5;
-    spec.sampleInterval = 0.01;
-    spec.frames = 100;
-    spec.channels = {{"BHZ", 0.5, 0.5}, {"BHN", 0, 0}, {"bhe", 1, 1}};
-    return spec;
+RecordingPlan SummaryPlan() {
+    RecordingPlan plan;
+    plan.station = "krv";
+    plan.year = 5;
+    plan.month = 3;
+    plan.day = 1;
+    plan.timeOfDay = 12 * 3600 + 30 * 60 + 15.5;
+    plan.sampleInterval = 0.01;
+    plan.frames = 100;
+    plan.channels = {{"BHZ", 0.5, 0.5}, {"BHN", 0, 0}, {"bhe", 1, 1}};
+    return plan;
 }
 
 // The n-th console line (from 0), without its line feed.
@@ -52,7 +52,7 @@ recwriter::RawPatch StationBytes(const std::string& text) {
 using HeaderReaderTest = RecordingTest;
 
 TEST_F(HeaderReaderTest, PrintsTheSummaryAndFillsTheRecordingValues) {
-    ASSERT_EQ(WriteAndRead(SummarySpec()), 0);
+    ASSERT_EQ(WriteAndRead(SummaryPlan()), 0);
     EXPECT_EQ(console_,
               "System (Baikal ADC v5) => KRV\n"
               "year mnt day |  h-mi-s  |  sps   \tnch  data_len  nsamp\n"
@@ -78,36 +78,36 @@ TEST_F(HeaderReaderTest, PrintsTheSummaryAndFillsTheRecordingValues) {
 TEST_F(HeaderReaderTest, RefusesHeadersItCannotReadWithoutPrinting) {
     struct Case {
         const char* label;
-        std::function<void(RecordingSpec&)> change;
+        std::function<void(RecordingPlan&)> change;
         long long cutTo;  // file length afterwards; -1 keeps it
         size_t entriesLeft;
     };
     const Case cases[] = {
-        {"header cut short", [](RecordingSpec&) {}, 119, 0},
-        {"one descriptor missing", [](RecordingSpec& s) { s.frames = 0; }, 120 + 144, 2},
-        {"last descriptor one byte short", [](RecordingSpec& s) { s.frames = 0; }, 120 + 215, 2},
-        {"nch 0", [](RecordingSpec& s) { s.patches.push_back(PatchInt16(kHeaderNch, 0)); }, -1, 0},
-        {"nch negative", [](RecordingSpec& s) { s.patches.push_back(PatchInt16(kHeaderNch, -3)); },
+        {"header cut short", [](RecordingPlan&) {}, 119, 0},
+        {"one descriptor missing", [](RecordingPlan& s) { s.frames = 0; }, 120 + 144, 2},
+        {"last descriptor one byte short", [](RecordingPlan& s) { s.frames = 0; }, 120 + 215, 2},
+        {"nch 0", [](RecordingPlan& s) { s.patches.push_back(PatchInt16(kHeaderNch, 0)); }, -1, 0},
+        {"nch negative", [](RecordingPlan& s) { s.patches.push_back(PatchInt16(kHeaderNch, -3)); },
          -1, 0},
-        {"month 13", [](RecordingSpec& s) { s.month = 13; }, -1, 0},
-        {"month -1", [](RecordingSpec& s) { s.month = -1; }, -1, 0},
-        {"interval NaN", [](RecordingSpec& s) { s.sampleInterval = NAN; }, -1, 0},
-        {"interval infinite", [](RecordingSpec& s) { s.sampleInterval = INFINITY; }, -1, 0},
-        {"time of day infinite", [](RecordingSpec& s) { s.timeOfDay = INFINITY; }, -1, 0},
-        {"time of day NaN", [](RecordingSpec& s) { s.timeOfDay = NAN; }, -1, 0},
-        {"time of day far beyond year 9999", [](RecordingSpec& s) { s.timeOfDay = 1e300; }, -1, 0},
-        {"start before year 1", [](RecordingSpec& s) { s.year = -30000; }, -1, 0},
+        {"month 13", [](RecordingPlan& s) { s.month = 13; }, -1, 0},
+        {"month -1", [](RecordingPlan& s) { s.month = -1; }, -1, 0},
+        {"interval NaN", [](RecordingPlan& s) { s.sampleInterval = NAN; }, -1, 0},
+        {"interval infinite", [](RecordingPlan& s) { s.sampleInterval = INFINITY; }, -1, 0},
+        {"time of day infinite", [](RecordingPlan& s) { s.timeOfDay = INFINITY; }, -1, 0},
+        {"time of day NaN", [](RecordingPlan& s) { s.timeOfDay = NAN; }, -1, 0},
+        {"time of day far beyond year 9999", [](RecordingPlan& s) { s.timeOfDay = 1e300; }, -1, 0},
+        {"start before year 1", [](RecordingPlan& s) { s.year = -30000; }, -1, 0},
         {"start in year 10000",
-         [](RecordingSpec& s) { s.year = 9999, s.month = 12, s.day = 31, s.timeOfDay = 86400; }, -1,
+         [](RecordingPlan& s) { s.year = 9999, s.month = 12, s.day = 31, s.timeOfDay = 86400; }, -1,
          0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         console_.clear();
         gChannelTable.Clear();
-        RecordingSpec spec = SummarySpec();
-        c.change(spec);
-        Write(spec);
+        RecordingPlan plan = SummaryPlan();
+        c.change(plan);
+        Write(plan);
         if (c.cutTo >= 0) Resize(c.cutTo);
         std::memset(header_.bytes, 0xAA, sizeof header_.bytes);
         EXPECT_EQ(ReadRecordingHeader(fd_.Get(), header_), 1);
@@ -131,9 +131,9 @@ TEST_F(HeaderReaderTest, AcceptsTheEdgesOfTheDateRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RecordingSpec spec = SummarySpec();
-        spec.year = c.year, spec.month = c.month, spec.day = c.day, spec.timeOfDay = c.timeOfDay;
-        EXPECT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.year = c.year, plan.month = c.month, plan.day = c.day, plan.timeOfDay = c.timeOfDay;
+        EXPECT_EQ(WriteAndRead(plan), 0);
     }
 }
 
@@ -145,10 +145,10 @@ TEST_F(HeaderReaderTest, SampleWidthFollowsTheFormatField) {
     } cases[] = {{16, 16, 2}, {0, 16, 2}, {32, 32, 4}, {1, 32, 4}, {-1, 32, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        RecordingSpec spec = SummarySpec();
-        spec.bits = c.bits;
-        spec.patches.push_back(PatchInt16(kHeaderSampleFormat, c.format));
-        ASSERT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.bits = c.bits;
+        plan.patches.push_back(PatchInt16(kHeaderSampleFormat, c.format));
+        ASSERT_EQ(WriteAndRead(plan), 0);
         EXPECT_EQ(gRecordingInfo.sampleBytes, c.sampleBytes);
         EXPECT_EQ(gRecordingInfo.nsamp, 100);
     }
@@ -162,13 +162,13 @@ TEST_F(HeaderReaderTest, YearsBelow1900CountFrom2000AndAreStoredBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         console_.clear();
-        RecordingSpec spec = SummarySpec();
-        spec.year = c.field;
-        ASSERT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.year = c.field;
+        ASSERT_EQ(WriteAndRead(plan), 0);
         EXPECT_EQ(HeaderYear(header_), c.year);
         EXPECT_EQ(Line(console_, 2).substr(0, 4), std::to_string(c.year));
         EXPECT_EQ(gRecordingInfo.startTime,
-                  SecondsFromDate(c.year, 3, 1, 0, 0, 0) + spec.timeOfDay);
+                  SecondsFromDate(c.year, 3, 1, 0, 0, 0) + plan.timeOfDay);
         EXPECT_EQ(RecordingStartTime(header_), gRecordingInfo.startTime) << "a second call agrees";
     }
 }
@@ -192,10 +192,10 @@ TEST_F(HeaderReaderTest, StationTextIsTheCodeBeforeTheFirstBlankOrDot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RecordingSpec spec = SummarySpec();
-        spec.station = "";
-        spec.patches.push_back(StationBytes(c.field));
-        ASSERT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.station = "";
+        plan.patches.push_back(StationBytes(c.field));
+        ASSERT_EQ(WriteAndRead(plan), 0);
         EXPECT_EQ(gRecordingInfo.stationText, c.expected);
     }
 }
@@ -217,9 +217,9 @@ TEST_F(HeaderReaderTest, ChannelNamesAreTrimmedAndUpperCased) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RecordingSpec spec = SummarySpec();
-        spec.channels = {{c.field, 1, 1}};
-        ASSERT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.channels = {{c.field, 1, 1}};
+        ASSERT_EQ(WriteAndRead(plan), 0);
         ASSERT_EQ(gChannelTable.Size(), 1u);
         EXPECT_EQ(gChannelTable[0].name, c.expected);
     }
@@ -245,11 +245,11 @@ TEST_F(HeaderReaderTest, SummaryLineShowsAnyTimeOfDayAndRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         console_.clear();
-        RecordingSpec spec = SummarySpec();
-        spec.timeOfDay = c.timeOfDay;
-        spec.sampleInterval = c.interval;
-        spec.frames = c.frames;
-        ASSERT_EQ(WriteAndRead(spec), 0);
+        RecordingPlan plan = SummaryPlan();
+        plan.timeOfDay = c.timeOfDay;
+        plan.sampleInterval = c.interval;
+        plan.frames = c.frames;
+        ASSERT_EQ(WriteAndRead(plan), 0);
         EXPECT_EQ(Line(console_, 2), c.line);
     }
 }

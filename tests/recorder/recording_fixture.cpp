@@ -20,8 +20,8 @@ RecordingTest::~RecordingTest() {
     SetConsoleSink(nullptr);
 }
 
-void RecordingTest::Write(const recwriter::RecordingSpec& spec) {
-    const std::string failure = recwriter::WriteRecording(path_, spec);
+void RecordingTest::Write(const recwriter::RecordingPlan& plan) {
+    const std::string failure = recwriter::WriteRecording(path_, plan);
     ASSERT_EQ(failure, "");
     Open();
 }
@@ -35,8 +35,8 @@ void RecordingTest::Open() {
     ASSERT_TRUE(fd_.Valid());
 }
 
-int RecordingTest::WriteAndRead(const recwriter::RecordingSpec& spec) {
-    Write(spec);
+int RecordingTest::WriteAndRead(const recwriter::RecordingPlan& plan) {
+    Write(plan);
     if (HasFatalFailure()) return -1;
     return ReadRecordingHeader(fd_.Get(), header_);
 }

@@ -16,14 +16,14 @@ class RecordingTest : public testing::Test {
     RecordingTest();
     ~RecordingTest() override;
 
-    // Writes `spec` as the recording and opens it for reading; fails the test if it cannot.
-    void Write(const recwriter::RecordingSpec& spec);
+    // Writes `plan` as the recording and opens it for reading; fails the test if it cannot.
+    void Write(const recwriter::RecordingPlan& plan);
     // Cuts or extends the written recording to `length` bytes.
     void Resize(long long length);
     // Opens the written recording afresh (closing the previous descriptor).
     void Open();
     // Writes, opens and reads the header into `header_`; returns ReadRecordingHeader's result.
-    int WriteAndRead(const recwriter::RecordingSpec& spec);
+    int WriteAndRead(const recwriter::RecordingPlan& plan);
 
     testsupport::TempDir dir_;
     std::string path_;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 using testsupport::BuiltProgram;
 using testsupport::ProgramRun;
 using testsupport::ReadFileBytes;
@@ -23,25 +23,25 @@ using testsupport::RunProgram;
 using RecordingWriterTest = RecordingTest;
 
 // Two 32-bit channels, long enough that the sample block is written in several pieces.
-RecordingSpec LongSpec() {
-    RecordingSpec spec;
-    spec.station = "KRV";
-    spec.channels = {{"SHZ", 0.25, 2}, {"SHN", 0, 0}};
-    spec.bits = 32;
-    spec.sampleInterval = 0.002;
-    spec.year = 2003;
-    spec.month = 2;
-    spec.day = 1;
-    spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
-    spec.frames = 150000;  // 1.2 MB of samples
-    spec.waveform = {50000, 3, 2000, 42};
-    return spec;
+RecordingPlan LongPlan() {
+    RecordingPlan plan;
+    plan.station = "KRV";
+    plan.channels = {{"SHZ", 0.25, 2}, {"SHN", 0, 0}};
+    plan.bits = 32;
+    plan.sampleInterval = 0.002;
+    plan.year = 2003;
+    plan.month = 2;
+    plan.day = 1;
+    plan.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
+    plan.frames = 150000;  // 1.2 MB of samples
+    plan.waveform = {50000, 3, 2000, 42};
+    return plan;
 }
 
 TEST_F(RecordingWriterTest, WritesAFileTheReaderAndConverterTakeBackWhole) {
-    const RecordingSpec spec = LongSpec();
-    ASSERT_EQ(WriteAndRead(spec), 0);
-    EXPECT_EQ(gRecordingInfo.fileLength, recwriter::FileLength(spec));
+    const RecordingPlan plan = LongPlan();
+    ASSERT_EQ(WriteAndRead(plan), 0);
+    EXPECT_EQ(gRecordingInfo.fileLength, recwriter::FileLength(plan));
     EXPECT_EQ(gRecordingInfo.fileLength, 120 + 144 + 150000 * 8);
     EXPECT_EQ(gRecordingInfo.stationText, "KRV");
     EXPECT_EQ(gRecordingInfo.startTime, 1044083700.25);
@@ -63,8 +63,8 @@ TEST_F(RecordingWriterTest, WritesAFileTheReaderAndConverterTakeBackWhole) {
     double peak = 0;
     for (int c = 0; c < 2; ++c) {
         ASSERT_EQ(channels[c].size(), 150000u);
-        for (int64_t f = 0; f < spec.frames; ++f) {
-            const int64_t value = recwriter::SampleValue(spec, f, c);
+        for (int64_t f = 0; f < plan.frames; ++f) {
+            const int64_t value = recwriter::SampleValue(plan, f, c);
             mismatches += channels[c][f] != static_cast<float>(value);
             peak = std::max(peak, std::fabs(static_cast<double>(value)));
         }
@@ -75,12 +75,12 @@ TEST_F(RecordingWriterTest, WritesAFileTheReaderAndConverterTakeBackWhole) {
 }
 
 TEST_F(RecordingWriterTest, SameDescriptionGivesTheSameBytesAndTheSeedChangesTheNoise) {
-    RecordingSpec spec;
-    spec.frames = 1000;
-    ASSERT_EQ(recwriter::WriteRecording(dir_.File("a"), spec), "");
-    ASSERT_EQ(recwriter::WriteRecording(dir_.File("b"), spec), "");
-    spec.waveform.seed = 2;
-    ASSERT_EQ(recwriter::WriteRecording(dir_.File("c"), spec), "");
+    RecordingPlan plan;
+    plan.frames = 1000;
+    ASSERT_EQ(recwriter::WriteRecording(dir_.File("a"), plan), "");
+    ASSERT_EQ(recwriter::WriteRecording(dir_.File("b"), plan), "");
+    plan.waveform.seed = 2;
+    ASSERT_EQ(recwriter::WriteRecording(dir_.File("c"), plan), "");
     const std::string a = ReadFileBytes(dir_.File("a"));
     EXPECT_EQ(a.size(), 120u + 216 + 6000);
     EXPECT_EQ(a, ReadFileBytes(dir_.File("b")));
@@ -88,14 +88,14 @@ TEST_F(RecordingWriterTest, SameDescriptionGivesTheSameBytesAndTheSeedChangesThe
 }
 
 TEST_F(RecordingWriterTest, SamplesAreClampedToTheSampleWidth) {
-    RecordingSpec spec;
-    spec.samples = [](int64_t frame, int) { return frame == 0 ? 100000 : -100000; };
-    EXPECT_EQ(recwriter::SampleValue(spec, 0, 0), 32767);
-    EXPECT_EQ(recwriter::SampleValue(spec, 1, 0), -32768);
-    spec.bits = 32;
-    spec.samples = [](int64_t frame, int) { return frame == 0 ? (1LL << 40) : -(1LL << 40); };
-    EXPECT_EQ(recwriter::SampleValue(spec, 0, 0), 2147483647);
-    EXPECT_EQ(recwriter::SampleValue(spec, 1, 0), -2147483648LL);
+    RecordingPlan plan;
+    plan.samples = [](int64_t frame, int) { return frame == 0 ? 100000 : -100000; };
+    EXPECT_EQ(recwriter::SampleValue(plan, 0, 0), 32767);
+    EXPECT_EQ(recwriter::SampleValue(plan, 1, 0), -32768);
+    plan.bits = 32;
+    plan.samples = [](int64_t frame, int) { return frame == 0 ? (1LL << 40) : -(1LL << 40); };
+    EXPECT_EQ(recwriter::SampleValue(plan, 0, 0), 2147483647);
+    EXPECT_EQ(recwriter::SampleValue(plan, 1, 0), -2147483648LL);
 }
 
 TEST_F(RecordingWriterTest, ProgramWritesWhatTheLibraryWrites) {
@@ -111,16 +111,16 @@ TEST_F(RecordingWriterTest, ProgramWritesWhatTheLibraryWrites) {
         {}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    RecordingSpec spec;
-    spec.station = "ABC";
-    spec.channels = {{"BHZ", 0.5, 1}, {"BHN", 1, 1}, {"BHE", 2, 1}};
-    spec.bits = 32;
-    spec.sampleInterval = 0.01;
-    spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
-    spec.frames = 12000;
-    spec.waveform = {1000, 2, 50, 7};
-    spec.adcVersion = 6;
-    ASSERT_EQ(recwriter::WriteRecording(dir_.File("library.dat"), spec), "");
+    RecordingPlan plan;
+    plan.station = "ABC";
+    plan.channels = {{"BHZ", 0.5, 1}, {"BHN", 1, 1}, {"BHE", 2, 1}};
+    plan.bits = 32;
+    plan.sampleInterval = 0.01;
+    plan.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
+    plan.frames = 12000;
+    plan.waveform = {1000, 2, 50, 7};
+    plan.adcVersion = 6;
+    ASSERT_EQ(recwriter::WriteRecording(dir_.File("library.dat"), plan), "");
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(dir_.File("library.dat")));
 }
 

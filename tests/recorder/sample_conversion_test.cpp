@@ -13,7 +13,7 @@
 
 namespace {
 
-using recwriter::RecordingSpec;
+using recwriter::RecordingPlan;
 
 struct Series {
     std::string sta, ch;
@@ -27,8 +27,8 @@ class SampleConversionTest : public RecordingTest {
     SampleConversionTest() { std::snprintf(StationName, sizeof StationName, "%s", "KRV"); }
 
     // Writes the recording, reads its header and converts it; returns the status.
-    int Convert(const RecordingSpec& spec, int32_t maxPerCall = kMaxSamplesPerCall) {
-        if (WriteAndRead(spec) != 0) {
+    int Convert(const RecordingPlan& plan, int32_t maxPerCall = kMaxSamplesPerCall) {
+        if (WriteAndRead(plan) != 0) {
             ADD_FAILURE() << "header not read";
             return 1;
         }
@@ -48,20 +48,20 @@ class SampleConversionTest : public RecordingTest {
 };
 
 // A recording whose samples are given frame by frame.
-RecordingSpec Frames(std::vector<std::vector<int64_t>> frames, int bits = 16) {
-    RecordingSpec spec;
-    spec.bits = bits;
-    spec.channels.clear();
+RecordingPlan Frames(std::vector<std::vector<int64_t>> frames, int bits = 16) {
+    RecordingPlan plan;
+    plan.bits = bits;
+    plan.channels.clear();
     for (size_t c = 0; c < frames.at(0).size(); ++c)
-        spec.channels.push_back({"CH" + std::to_string(c)});
-    spec.frames = static_cast<int64_t>(frames.size());
-    spec.samples = [frames](int64_t frame, int channel) { return frames[frame][channel]; };
-    return spec;
+        plan.channels.push_back({"CH" + std::to_string(c)});
+    plan.frames = static_cast<int64_t>(frames.size());
+    plan.samples = [frames](int64_t frame, int channel) { return frames[frame][channel]; };
+    return plan;
 }
 
 TEST_F(SampleConversionTest, HandsEachChannelItsColumnOfTheFrames) {
-    RecordingSpec spec = Frames({{1, -2}, {3, 4}});
-    ASSERT_EQ(Convert(spec), 0);
+    RecordingPlan plan = Frames({{1, -2}, {3, 4}});
+    ASSERT_EQ(Convert(plan), 0);
     EXPECT_EQ(console_, "");
     ASSERT_EQ(received_.size(), 2u);
     const double start = gRecordingInfo.startTime;
@@ -103,9 +103,9 @@ TEST_F(SampleConversionTest, ConvertsBothWidthsToFloat) {
 }
 
 TEST_F(SampleConversionTest, NoFramesGivesEveryChannelAnEmptySeries) {
-    RecordingSpec spec;
-    spec.frames = 0;
-    ASSERT_EQ(Convert(spec), 0);
+    RecordingPlan plan;
+    plan.frames = 0;
+    ASSERT_EQ(Convert(plan), 0);
     ASSERT_EQ(received_.size(), 3u);
     for (const Series& s : received_) EXPECT_EQ(s.count, 0);
 }
@@ -113,18 +113,18 @@ TEST_F(SampleConversionTest, NoFramesGivesEveryChannelAnEmptySeries) {
 TEST_F(SampleConversionTest, RefusesAFileThatIsNotWholeFrames) {
     for (int64_t extra : {1, 2, 5}) {
         SCOPED_TRACE(extra);
-        RecordingSpec spec;
-        spec.extraBytes = extra;  // 6-byte frames: none of these completes one
-        EXPECT_EQ(Convert(spec), -5);
+        RecordingPlan plan;
+        plan.extraBytes = extra;  // 6-byte frames: none of these completes one
+        EXPECT_EQ(Convert(plan), -5);
         EXPECT_EQ(console_, "ERROR: Wrong file size!!!\n");
         EXPECT_TRUE(received_.empty());
     }
 }
 
 TEST_F(SampleConversionTest, ReportsABlockThatCannotBeReadWhole) {
-    RecordingSpec spec;
-    spec.frames = 100;
-    ASSERT_EQ(WriteAndRead(spec), 0);
+    RecordingPlan plan;
+    plan.frames = 100;
+    ASSERT_EQ(WriteAndRead(plan), 0);
     console_.clear();
     Resize(120 + 216 + 599);  // the file shrinks after its length was taken
     EXPECT_EQ(ConvertNow(), -5);
@@ -140,9 +140,9 @@ TEST_F(SampleConversionTest, ArchiveRateIsTheWholePartOfTheRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
         received_.clear();
-        RecordingSpec spec;
-        spec.sampleInterval = c.interval;
-        ASSERT_EQ(Convert(spec), 0);
+        RecordingPlan plan;
+        plan.sampleInterval = c.interval;
+        ASSERT_EQ(Convert(plan), 0);
         ASSERT_EQ(received_.size(), 3u);
         EXPECT_EQ(received_[0].rate, c.rate);
     }
@@ -152,10 +152,10 @@ TEST_F(SampleConversionTest, RefusesRatesOutsideOneTo2Pow31BeforeReading) {
     const double cases[] = {2.0, 1.0000001, 0.0, -0.0, -0.01, 1e-10, 4.6566128730773926e-10};
     for (double interval : cases) {
         SCOPED_TRACE(interval);
-        RecordingSpec spec;
-        spec.sampleInterval = interval;
-        spec.extraBytes = 1;  // a wrong size too: the rate is reported, not the size
-        EXPECT_EQ(Convert(spec), -5);
+        RecordingPlan plan;
+        plan.sampleInterval = interval;
+        plan.extraBytes = 1;  // a wrong size too: the rate is reported, not the size
+        EXPECT_EQ(Convert(plan), -5);
         EXPECT_EQ(console_, "ERROR: Wrong sample rate!!!\n");
         EXPECT_TRUE(received_.empty());
     }
@@ -163,7 +163,7 @@ TEST_F(SampleConversionTest, RefusesRatesOutsideOneTo2Pow31BeforeReading) {
 
 TEST_F(SampleConversionTest, RefusesARateThatIsNotANumber) {
     // The header reader refuses a NaN interval; the conversion must not rely on that.
-    ASSERT_EQ(WriteAndRead(RecordingSpec()), 0);
+    ASSERT_EQ(WriteAndRead(RecordingPlan()), 0);
     console_.clear();
     gRecordingInfo.sps = NAN;
     EXPECT_EQ(ConvertNow(), -5);
@@ -172,11 +172,11 @@ TEST_F(SampleConversionTest, RefusesARateThatIsNotANumber) {
 }
 
 TEST_F(SampleConversionTest, HandsALongSeriesOverInPiecesThatContinueEachOther) {
-    RecordingSpec spec;
-    spec.channels = {{"BHZ"}};
-    spec.frames = 10;
-    spec.samples = [](int64_t frame, int) { return frame * 10; };
-    ASSERT_EQ(Convert(spec, 4), 0);
+    RecordingPlan plan;
+    plan.channels = {{"BHZ"}};
+    plan.frames = 10;
+    plan.samples = [](int64_t frame, int) { return frame * 10; };
+    ASSERT_EQ(Convert(plan, 4), 0);
     ASSERT_EQ(received_.size(), 3u);
     const double start = gRecordingInfo.startTime;
     const int32_t counts[] = {4, 4, 2};

@@ -42,9 +42,9 @@ TEST_P(CatalogueFaults, MissingTableEachOperationPrintsItsErrorAndTheRunEnds) {
     KorvaneFolder folder;
     folder.Configure(Catalogue(), folder.Archive());
     std::filesystem::create_directory(folder.Archive());
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    folder.Recording("rec.dat", spec);
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    folder.Recording("rec.dat", plan);
     Catalogue().Execute("DROP TABLE FILELIST");
 
     testsupport::ProgramResult result = folder.Run({"rec.dat", "ABC"});

@@ -55,11 +55,11 @@ class RepairCrash : public testsupport::CatalogueTest {
         root_ = folder_.File("archive");
         folder_.Write("korvane.ini",
                       testsupport::KorvaneIniText(Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
-        recwriter::RecordingSpec spec;
-        spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
-        spec.frames = 10000;  // 100 s: two segments of 50 s a channel
-        spec.bits = 32;
-        ASSERT_EQ(recwriter::WriteRecording(folder_.File("rec.dat"), spec), "");
+        recwriter::RecordingPlan plan;
+        plan.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
+        plan.frames = 10000;  // 100 s: two segments of 50 s a channel
+        plan.bits = 32;
+        ASSERT_EQ(recwriter::WriteRecording(folder_.File("rec.dat"), plan), "");
     }
     void TearDown() override {
         points_.reset();

@@ -39,12 +39,12 @@ class ConcurrentRuns : public testsupport::CatalogueTest {
         folder_.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root_, stations));
         for (const char* station : kStations) {
             for (int day = 1; day <= kDays; ++day) {
-                recwriter::RecordingSpec spec;
-                spec.station = station;
-                spec.day = day;
-                spec.frames = 16000;
-                spec.waveform.seed = static_cast<uint64_t>(day * 10 + station[0]);
-                ASSERT_EQ(recwriter::WriteRecording(folder_.File(Recording(station, day)), spec),
+                recwriter::RecordingPlan plan;
+                plan.station = station;
+                plan.day = day;
+                plan.frames = 16000;
+                plan.waveform.seed = static_cast<uint64_t>(day * 10 + station[0]);
+                ASSERT_EQ(recwriter::WriteRecording(folder_.File(Recording(station, day)), plan),
                           "");
             }
         }

@@ -107,7 +107,7 @@ TEST_P(HostileInput, NamesStayInsideTheArchiveAndInTheirOwnRows) {
          "\xd0\x9f\xd0\xa0\xd0\x98"},  // Windows-1251 "при": ПРИ
         {"ABC", "", "", "_"},          // an empty name passes the station check
     };
-    const std::vector<recwriter::ChannelSpec> channels = {
+    const std::vector<recwriter::ChannelPlan> channels = {
         {"x'; delete from FILELIST; --"}, {".."}, {"../../x"}, {"\xe0\xe1"}};
     const std::vector<std::string> channelNames = {"X'; DELETE FROM FILELIST; --", "..", "../../X",
                                                    "\xd0\x90\xd0\x91"};
@@ -116,10 +116,10 @@ TEST_P(HostileInput, NamesStayInsideTheArchiveAndInTheirOwnRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("station '") + c.stationArg + "'");
         Restore(base_, folder_.Archive(), Catalogue());
-        recwriter::RecordingSpec spec;
-        spec.station = c.stationField;
-        spec.channels = channels;
-        folder_.Recording("rec.dat", spec);
+        recwriter::RecordingPlan plan;
+        plan.station = c.stationField;
+        plan.channels = channels;
+        folder_.Recording("rec.dat", plan);
         ProgramResult result = Run({"rec.dat", c.stationArg});
         EXPECT_EQ(result.exitCode, 0) << result.out;
         EXPECT_EQ(result.err, "");
@@ -170,11 +170,11 @@ class CorruptRecording : public HostileInput {
 };
 
 TEST_P(CorruptRecording, CutAtEveryByteOfHeaderAndDescriptors) {
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.frames = 10;
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.frames = 10;
     const std::string whole = folder_.dir.File("whole.dat");
-    ASSERT_EQ(recwriter::WriteRecording(whole, spec), "");
+    ASSERT_EQ(recwriter::WriteRecording(whole, plan), "");
     const std::string bytes = testsupport::ReadFileBytes(whole);
     const size_t head = kHeaderSize + 3 * kDescriptorSize;
     ASSERT_EQ(bytes.size(), head + 10 * 3 * 2);
@@ -257,11 +257,11 @@ TEST_P(CorruptRecording, FieldsNoRecorderWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restore(base_, folder_.Archive(), Catalogue());
-        recwriter::RecordingSpec spec;
-        spec.station = "ABC";
-        spec.frames = 11;  // 66 bytes of samples: no whole number of 32-bit frames
-        spec.patches = {c.patch};
-        folder_.Recording("rec.dat", spec);
+        recwriter::RecordingPlan plan;
+        plan.station = "ABC";
+        plan.frames = 11;  // 66 bytes of samples: no whole number of 32-bit frames
+        plan.patches = {c.patch};
+        folder_.Recording("rec.dat", plan);
         ProgramResult result = RunLimited("rec.dat");
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
         const std::vector<std::string> lines = testsupport::Lines(result.out);
@@ -276,13 +276,13 @@ TEST_P(CorruptRecording, FieldsNoRecorderWrites) {
 
 // Calibration values that are not numbers only reach the summary.
 TEST_P(CorruptRecording, CalibrationValuesThatAreNotNumbers) {
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.frames = 10;
-    spec.channels = {{"BHZ", std::numeric_limits<double>::quiet_NaN(), 1},
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.frames = 10;
+    plan.channels = {{"BHZ", std::numeric_limits<double>::quiet_NaN(), 1},
                      {"BHN", 1, std::numeric_limits<double>::infinity()},
                      {"BHE", -std::numeric_limits<double>::infinity(), -0.0}};
-    folder_.Recording("rec.dat", spec);
+    folder_.Recording("rec.dat", plan);
     ProgramResult result = RunLimited("rec.dat");
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_NE(result.out.find("Done!"), std::string::npos) << result.out;
@@ -293,11 +293,11 @@ TEST_P(CorruptRecording, CalibrationValuesThatAreNotNumbers) {
 // out-of-memory message and status -2, having filed nothing.
 TEST_P(CorruptRecording, RecordingLargerThanTheAddressSpaceLimit) {
     if (SanitizerBuild()) GTEST_SKIP() << "no address space limit under the sanitizers";
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.bits = 32;
-    spec.frames = 3'000'000;  // 36 MB of samples
-    folder_.Recording("big.dat", spec);
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.bits = 32;
+    plan.frames = 3'000'000;  // 36 MB of samples
+    folder_.Recording("big.dat", plan);
     ProgramResult result = RunLimited("big.dat");
     EXPECT_EQ(result.exitCode, ExitCode(kStartupFailed)) << result.out;
     EXPECT_EQ(testsupport::Lines(result.out).back(), "ERROR: out of memory!!!");

@@ -56,10 +56,10 @@ TEST_P(OutputFaults, RunFilesItsRecordingWhateverBecomesOfItsMessages) {
         const std::string root = folder.File("archive");
         std::filesystem::create_directory(root);
         folder.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root, ""));
-        recwriter::RecordingSpec spec;
-        spec.station = "ABC";
-        spec.frames = 12000;
-        ASSERT_EQ(recwriter::WriteRecording(folder.File("rec.dat"), spec), "");
+        recwriter::RecordingPlan plan;
+        plan.station = "ABC";
+        plan.frames = 12000;
+        ASSERT_EQ(recwriter::WriteRecording(folder.File("rec.dat"), plan), "");
 
         EXPECT_EQ(RunWithConsole(folder.Path(), console), 0);
         const ArchiveState state = Capture(root, Catalogue());

@@ -295,11 +295,11 @@ FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     : root_(folder_.File("archive")) {
     folder_.Write("korvane.ini",
                   testsupport::KorvaneIniText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=2\nSIZEMB=1\n"));
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.day = 2;
-    spec.frames = 16000;
-    const std::string error = recwriter::WriteRecording(folder_.File("rec.dat"), spec);
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.day = 2;
+    plan.frames = 16000;
+    const std::string error = recwriter::WriteRecording(folder_.File("rec.dat"), plan);
     if (!error.empty()) throw std::runtime_error(error);
 
     // 2003-02-01 00:00:00, 2350 s at 100 samples per second.

@@ -191,10 +191,10 @@ TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
     const std::string root = folder.File("archive");
     std::filesystem::create_directories(root + "/ABC/23");
     folder.Write("korvane.ini", testsupport::KorvaneIniText(Catalogue(), root, ""));
-    recwriter::RecordingSpec spec;
-    spec.station = "ABC";
-    spec.frames = 3'000'000;  // 600 pieces a channel
-    ASSERT_EQ(recwriter::WriteRecording(folder.File("rec.dat"), spec), "");
+    recwriter::RecordingPlan plan;
+    plan.station = "ABC";
+    plan.frames = 3'000'000;  // 600 pieces a channel
+    ASSERT_EQ(recwriter::WriteRecording(folder.File("rec.dat"), plan), "");
 
     // Ten seconds of BHE ending where the recording (2003-02-01 00:00:00) begins.
     const testsupport::CatalogueRow earlier{.sta = "ABC",

@@ -28,9 +28,9 @@ public:
     }
 
     // Writes a recording named `name` into the folder and returns its path.
-    std::string Recording(const std::string& name, const recwriter::RecordingSpec& spec) const {
+    std::string Recording(const std::string& name, const recwriter::RecordingPlan& plan) const {
         std::string path = dir.File(name);
-        std::string error = recwriter::WriteRecording(path, spec);
+        std::string error = recwriter::WriteRecording(path, plan);
         if (!error.empty()) ADD_FAILURE() << error;
         return path;
     }

@@ -11,6 +11,7 @@
 #include "availability/plot.h"
 #include "availability/report_fields.h"
 #include "availability/time_axis.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -69,34 +70,6 @@ void DrawTextWithin(cairo_t* cr, double x, double baseline, double width, const 
     cairo_clip(cr);
     DrawText(cr, x, baseline, text);
     cairo_restore(cr);
-}
-
-// The length of the UTF-8 sequence at text[i], or 0 when none starts there (RFC 3629: no
-// overlong forms, no surrogates, nothing beyond U+10FFFF).
-size_t Utf8SequenceAt(const std::string& text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
-    }
-    return length;
 }
 
 // A name as cairo can draw it: valid UTF-8, each byte that is not part of a sequence (a name

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "util/format_text.h"
+
 std::string SqlQuote(const std::string& value) {
     std::string quoted;
     quoted.reserve(value.size());
@@ -38,16 +40,8 @@ std::string SqlFormat(const char* format, ...) {
     CLocaleScope cLocale;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = vsnprintf(nullptr, 0, format, args);
+    std::string text = FormatTextV(format, args);
     va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length));
-        vsnprintf(text.data(), text.size() + 1, format, again);
-    }
-    va_end(again);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string_view>
 #include <string>
 
 #include "archive/archive_writer.h"
@@ -17,6 +18,7 @@
 #include "recorder/filing_status.h"
 #include "recorder/header_reader.h"
 #include "recorder/recorder_code_page.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -50,13 +52,10 @@ platform::UniqueFd OpenRecorderFile(const char* path) {
 // Keeps the first kStationNameMax bytes of `name`, backing off so that a multibyte character
 // is never cut in half.
 void SetStationName(const char* name) {
-    size_t length = strnlen(name, kStationNameMax + 1);
-    if (length > kStationNameMax) {
-        length = kStationNameMax;
-        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
-    }
-    memcpy(StationName, name, length);
-    StationName[length] = '\0';
+    const std::string_view kept =
+        CutAtCharacter(std::string_view(name, strnlen(name, kStationNameMax + 1)), kStationNameMax);
+    memcpy(StationName, kept.data(), kept.size());
+    StationName[kept.size()] = '\0';
 }
 
 }  // namespace

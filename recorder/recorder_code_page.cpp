@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recorder/iconv_handle.h"
-#include "recorder/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "recorder/recording.h"
+#include "util/little_endian.h"
 
 inline constexpr size_t kHeaderSize = 120;
 inline constexpr size_t kDescriptorSize = 72;
@@ -67,23 +68,11 @@ static_assert(kDescriptorCalibFrequency + 8 == kDescriptorSize);
 
 // --- little-endian decoding and encoding ---
 
-inline uint16_t GetLEU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 inline int16_t GetLE16(const uint8_t* p) {
-    return static_cast<int16_t>(GetLEU16(p));
-}
-inline uint32_t GetLEU32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return static_cast<int16_t>(LoadLittleEndian16(p));
 }
 inline int32_t GetLE32(const uint8_t* p) {
-    return static_cast<int32_t>(GetLEU32(p));
-}
-inline uint64_t GetLEU64(const uint8_t* p) {
-    return uint64_t{GetLEU32(p)} | (uint64_t{GetLEU32(p + 4)} << 32);
-}
-inline double GetLEDouble(const uint8_t* p) {
-    return std::bit_cast<double>(GetLEU64(p));
+    return static_cast<int32_t>(LoadLittleEndian32(p));
 }
 
 inline void PutLE16(uint8_t* p, int16_t value) {
@@ -124,10 +113,10 @@ inline int16_t HeaderSampleFormat(const RecordingHeader& h) {
     return GetLE16(h.bytes + kHeaderSampleFormat);
 }
 inline double HeaderSampleInterval(const RecordingHeader& h) {
-    return GetLEDouble(h.bytes + kHeaderSampleInterval);
+    return LoadLittleEndianDouble(h.bytes + kHeaderSampleInterval);
 }
 inline double HeaderFirstSampleTime(const RecordingHeader& h) {
-    return GetLEDouble(h.bytes + kHeaderFirstSampleTime);
+    return LoadLittleEndianDouble(h.bytes + kHeaderFirstSampleTime);
 }
 // The 32 bytes of the station field (not NUL-terminated when full).
 inline const uint8_t* HeaderStationField(const RecordingHeader& h) {
@@ -145,10 +134,10 @@ inline const uint8_t* DescriptorNameField(const uint8_t* p) {
     return p + kDescriptorName;
 }
 inline double DescriptorCalibFactor(const uint8_t* p) {
-    return GetLEDouble(p + kDescriptorCalibFactor);
+    return LoadLittleEndianDouble(p + kDescriptorCalibFactor);
 }
 inline double DescriptorCalibFrequency(const uint8_t* p) {
-    return GetLEDouble(p + kDescriptorCalibFrequency);
+    return LoadLittleEndianDouble(p + kDescriptorCalibFrequency);
 }
 
 // --- the size rule ---

@@ -4,7 +4,7 @@
 #include <wctype.h>
 
 #include "recorder/recorder_code_page.h"
-#include "recorder/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

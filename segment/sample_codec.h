@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "segment/segment_layout.h"
+#include "util/little_endian.h"
 
 static_assert(sizeof(float) == kSegmentSampleBytes && std::numeric_limits<float>::is_iec559);
 
@@ -26,9 +27,7 @@ inline size_t EncodedSampleBytes(size_t count) {
 
 // The sample stored at `bytes` (kSegmentSampleBytes of them).
 inline float DecodeSample(const uint8_t* bytes) {
-    const uint32_t bits = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) |
-                          (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
-    return std::bit_cast<float>(bits);
+    return LoadLittleEndianFloat(bytes);
 }
 
 // Decodes `count` stored samples from `bytes` into `samples`.

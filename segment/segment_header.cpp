@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "segment/format_text.h"
+#include "util/escape.h"
+#include "util/format_text.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -51,15 +53,6 @@ std::string FieldText(Field field, const SegmentStartTime& t, double sampleRate)
     return std::string();
 }
 
-// The longest prefix of `name` of at most `limit` bytes that does not end inside a UTF-8
-// sequence.
-std::string_view CutAtCharacter(std::string_view name, size_t limit) {
-    if (name.size() <= limit) return name;
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    return name.substr(0, cut);
-}
-
 // The whole header text for the given field values.
 std::string HeaderText(std::string_view station, std::string_view channel,
                        const SegmentStartTime& t, double sampleRate) {
@@ -80,12 +73,7 @@ std::string HeaderText(std::string_view station, std::string_view channel,
 
 // `text` shown in an error: quoted, at most 40 bytes, control bytes as \xNN.
 std::string Shown(std::string_view text) {
-    std::string shown = "\"";
-    for (size_t i = 0; i < text.size() && i < 40; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7F ? FormatText("\\x%02X", c) : std::string(1, text[i]);
-    }
-    return shown + (text.size() > 40 ? "...\"" : "\"");
+    return "\"" + EscapeControlBytes(text.substr(0, 40)) + (text.size() > 40 ? "...\"" : "\"");
 }
 
 // Reads `count` groups of digits of the given widths, separated by single blanks.

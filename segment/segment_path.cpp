@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "segment/format_text.h"
+#include "util/format_text.h"
 #include "segment/segment_start.h"
 
 namespace {

@@ -137,7 +137,7 @@ TEST_F(RecordingWriterTest, ProgramBreaksTheFieldsItIsToldTo) {
     ASSERT_EQ(bytes.size(), 120u + 216 + 60 + 1);
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     EXPECT_EQ(GetLE16(p + kHeaderMonth), 13);
-    EXPECT_TRUE(std::isnan(GetLEDouble(p + kHeaderSampleInterval)));
+    EXPECT_TRUE(std::isnan(LoadLittleEndianDouble(p + kHeaderSampleInterval)));
 }
 
 TEST_F(RecordingWriterTest, ProgramExplainsItsOptions) {

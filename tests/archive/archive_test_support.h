@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "archive/archive_writer.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/segment_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -71,21 +73,16 @@ class FileFault {
 };
 
 // Base of the archive tests, run once per catalogue driver: an empty catalogue, an empty data
-// root, and every console message collected in messages_.
+// root, and every console message collected (Messages).
 class ArchiveTest : public testsupport::CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        SetConsoleSink([this](std::string_view message) {
-            std::string line(message);
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            messages_.push_back(line);
-            return 0;
-        });
+        console_.emplace();
     }
     void TearDown() override {
-        SetConsoleSink(nullptr);
+        console_.reset();
         platform::SetFileFaultHook(nullptr);
         CatalogueTest::TearDown();
     }
@@ -142,7 +139,10 @@ class ArchiveTest : public testsupport::CatalogueTest {
     }
 
     testsupport::TempDir root_;
-    std::vector<std::string> messages_;
+    // Every console message so far, from any thread, without its line feed.
+    std::vector<std::string> Messages() const { return console_->Lines(); }
+
+    std::optional<testsupport::ConsoleCapture> console_;
 };
 
 }  // namespace archive_test

@@ -207,14 +207,14 @@ TEST_P(BufferingTest, SeriesWithoutSamplesOrUsableTimeCreateNothing) {
     const std::vector<float> samples = Ramp(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        messages_.clear();
+        console_->Clear();
         auto writer = NewWriter();
         writer->WriteSamples("ABC", "BHZ", c.rate, c.start, c.count, samples.data());
         writer->FlushAll();
         EXPECT_TRUE(writer->m_stations.empty());
-        EXPECT_EQ(messages_.size(), c.reported ? 1u : 0u);
-        if (c.reported && !messages_.empty()) {
-            EXPECT_EQ(messages_[0].rfind("ERROR: ", 0), 0u) << messages_[0];
+        EXPECT_EQ(Messages().size(), c.reported ? 1u : 0u);
+        if (c.reported && !Messages().empty()) {
+            EXPECT_EQ(Messages()[0].rfind("ERROR: ", 0), 0u) << Messages()[0];
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(Root()));

@@ -57,7 +57,7 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
     const std::vector<float> samples = Ramp(8);
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.station);
-        messages_.clear();
+        console_->Clear();
         auto writer = NewWriter();
         {
             FileFault fault(c.call, c.nth, ENOSPC);
@@ -65,7 +65,7 @@ TEST_P(FlushFaultTest, FailedCreateLeavesNoFileAndNoRow) {
             EXPECT_TRUE(FileFault::Fired());
         }
         const std::string cpath = FirstPath(c.station);
-        EXPECT_EQ(messages_,
+        EXPECT_EQ(Messages(),
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_FALSE(std::filesystem::exists(DiskPath(cpath)));
         EXPECT_EQ(RowsOf(c.station), std::vector<CatalogueRow>{});
@@ -108,13 +108,13 @@ TEST_P(FlushFaultTest, FailedReplacementKeepsTheOldFileAndItsRow) {
         const std::vector<CatalogueRow> rows = Catalogue().Rows();
         const std::string bytes = FileBytes(cpath);
         ASSERT_EQ(bytes.size(), 512u + 4 * 8);
-        messages_.clear();
+        console_->Clear();
         {
             FileFault fault(c.call, c.nth, c.error);
             File(*writer, c.station, 0, second);
             EXPECT_TRUE(FileFault::Fired());
         }
-        EXPECT_EQ(messages_,
+        EXPECT_EQ(Messages(),
                   std::vector<std::string>{std::string(c.message) + " '" + DiskPath(cpath) + "'"});
         EXPECT_FALSE(writer->AllFiled());
         EXPECT_EQ(FileBytes(cpath), bytes);
@@ -144,9 +144,9 @@ TEST_P(FlushFaultTest, LeftoverReplacementGoesWithTheNextCreateOfItsName) {
         if (!fileKept) std::filesystem::remove(DiskPath(cpath));
         const std::string leftover = root_.Write(
             station + "/07/" + ReplacementNameOf(cpath.substr(cpath.rfind('\\') + 1)), "cut short");
-        messages_.clear();
+        console_->Clear();
         File(*writer, station, 0, samples);
-        EXPECT_EQ(messages_, std::vector<std::string>{});
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
         EXPECT_TRUE(writer->AllFiled());
         EXPECT_FALSE(std::filesystem::exists(leftover));
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
@@ -167,7 +167,7 @@ TEST_P(FlushFaultTest, FailedAppendIsCutBackAndItsRowKept) {
     const std::vector<float> third = Ramp(4, 200);
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.station);
-        messages_.clear();
+        console_->Clear();
         const std::string cpath = FirstPath(c.station);
         const std::string header =
             HeaderArea(Feb1st2003HeaderLines("00", c.station, "BHZ", "4.0000"));
@@ -178,7 +178,7 @@ TEST_P(FlushFaultTest, FailedAppendIsCutBackAndItsRowKept) {
             File(*writer, c.station, 2, lost);
             EXPECT_TRUE(FileFault::Fired());
         }
-        EXPECT_EQ(messages_,
+        EXPECT_EQ(Messages(),
                   std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
         EXPECT_EQ(FileBytes(cpath), header + LittleEndianBytes(first));
         EXPECT_FALSE(writer->AllFiled());
@@ -233,7 +233,7 @@ TEST_P(FlushFaultTest, AppendStoppedPartWayIsCutBack) {
         writer->WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25 + 200, 1000, cut.data());
         writer->FlushAll();
     }
-    EXPECT_EQ(messages_, std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"File write error '" + DiskPath(cpath) + "'"});
     EXPECT_FALSE(writer->AllFiled());
     EXPECT_EQ(FileBytes(cpath), before);
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
@@ -261,13 +261,13 @@ TEST_P(FlushFaultTest, SegmentFileLengthMustMatchItsRow) {
     EXPECT_EQ(
         Rows(),
         (std::vector<CatalogueRow>{WriterRow("ABC", "BHZ", cpath, 4, kFeb1st2003At071500_25, 3)}));
-    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 
     // Two samples short of its 3 s.
     std::filesystem::resize_file(DiskPath(cpath), 512 + 4 * 10);
     File(*writer, "ABC", 3, second);
     const std::string next = "ABC\\07\\01022003-071503-BHZ.ABC";
-    EXPECT_EQ(messages_,
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"ERROR: segment file '" + DiskPath(cpath) +
                                        "' is shorter than its catalogue row, not appended"});
     EXPECT_EQ(FileBytes(cpath).size(), 512u + 4 * 10);
@@ -290,7 +290,7 @@ TEST_P(FlushFaultTest, RowWithoutAValidLengthIsNotAppendedTo) {
 
     auto writer = NewWriter();
     File(*writer, "ABC", 2, Ramp(4));
-    EXPECT_EQ(messages_,
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"ERROR: catalogue row of segment file '" + DiskPath(odd) +
                                        "' gives no valid length, not appended"});
     EXPECT_EQ(FileBytes(odd), std::string(512, ' '));
@@ -311,7 +311,7 @@ TEST_P(FlushFaultTest, RowPointingOutOfTheDataRootIsNotWrittenThrough) {
     writer->SetDataRoot(archive.c_str());
     const std::vector<float> samples = Ramp(4);
     File(*writer, "ABC", 1, samples);
-    EXPECT_EQ(messages_, std::vector<std::string>{"ERROR: catalogued file '" + archive +
+    EXPECT_EQ(Messages(), std::vector<std::string>{"ERROR: catalogued file '" + archive +
                                                   "/../outside.bin' lies outside the data root, "
                                                   "not appended"});
     EXPECT_EQ(testsupport::ReadFileBytes(outside), std::string(1000, 'x'));

@@ -50,7 +50,7 @@ TEST_P(FlushTest, TwoMinuteRecordingIsOneFilePerChannel) {
     const std::string bhe = FileBytes("ABC\\07\\01022003-071500-BHE.ABC");
     EXPECT_EQ(bhe.size(), 512u + 4 * 12000);
     EXPECT_EQ(bhe.substr(512), LittleEndianBytes(series[2]));
-    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 // A piece continues the channel's latest segment when it starts within one sample period of
@@ -200,7 +200,7 @@ TEST_P(FlushTest, RemovedSegmentFileIsReportedAndTheNextPieceStartsANewFile) {
 
     writer->WriteSamples("ABC", "BHZ", 4, kFeb1st2003At071500_25 + 1, 4, samples.data() + 4);
     writer->FlushAll();
-    EXPECT_EQ(messages_, std::vector<std::string>{"File open error '" + DiskPath(first) + "'"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"File open error '" + DiskPath(first) + "'"});
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{});
     EXPECT_EQ(
         Rows(),
@@ -218,7 +218,7 @@ TEST_P(FlushTest, RemovedSegmentFileIsReportedAndTheNextPieceStartsANewFile) {
     EXPECT_EQ(rows, (std::vector<CatalogueRow>{
                         WriterRow("ABC", "BHZ", first, 4, kFeb1st2003At071500_25, 1),
                         WriterRow("ABC", "BHZ", third, 4, kFeb1st2003At071500_25 + 2, 1)}));
-    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(Messages().size(), 1u);
 }
 
 // Filing the same recording twice: the first piece of each channel re-creates the file of the
@@ -244,7 +244,7 @@ TEST_P(FlushTest, FilingTheSameRecordingTwiceEndsAsAfterTheFirstTime) {
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(FileBytes(files[i]), contents[i]) << files[i];
     EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 // Without a data root nothing can be created: every piece is reported, no row is written and
@@ -261,7 +261,7 @@ TEST_P(FlushTest, MissingDataRootIsReportedForEveryPiece) {
         "File create error '" + missing + "/ABC/07/01022003-071500-BHZ.ABC'",
         "File create error '" + missing + "/ABC/07/01022003-071550-BHZ.ABC'",
         "File create error '" + missing + "/ABC/07/01022003-071640-BHZ.ABC'"};
-    EXPECT_EQ(messages_, expected);
+    EXPECT_EQ(Messages(), expected);
     EXPECT_EQ(Rows(), std::vector<CatalogueRow>{});
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -277,7 +277,7 @@ TEST_P(FlushTest, EmptyBufferFlushStillEnforcesTheStorageLimit) {
     writer->AddStation("ABC", 60, 1);  // 1 MB
     const std::vector<float> samples = Ramp(10);
     writer->WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25, 10, samples.data());
-    EXPECT_EQ(messages_, std::vector<std::string>{"Deleted file '" + DiskPath(old) + "'"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Deleted file '" + DiskPath(old) + "'"});
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{});
     EXPECT_EQ(Rows(), std::vector<CatalogueRow>{});
 }

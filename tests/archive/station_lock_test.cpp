@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,29 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::CatalogueRow;
 
-class StationLockTest : public ArchiveTest {
-  protected:
-    // Console messages from both threads.
-    void CaptureFromAnyThread() {
-        SetConsoleSink([this](std::string_view message) {
-            std::lock_guard<std::mutex> guard(mutex_);
-            shared_.emplace_back(message.substr(0, message.size() - 1));
-            return 0;
-        });
-    }
-    std::vector<std::string> SharedMessages() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return shared_;
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> shared_;
-};
+class StationLockTest : public ArchiveTest {};
 
 // A second run for the station waits at its first write until the first run's writer is gone,
 // so its pieces land after all of the first run's: here they continue the first run's segment.
 TEST_P(StationLockTest, SecondRunWaitsUntilTheFirstEnds) {
-    CaptureFromAnyThread();
     const std::vector<float> early = Ramp(12000);
     const std::vector<float> late = Ramp(12000, -7);
     auto first = NewWriter();
@@ -64,10 +45,10 @@ TEST_P(StationLockTest, SecondRunWaitsUntilTheFirstEnds) {
 
     const std::string waiting = "Waiting for station ABC, locked by another run...";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (SharedMessages().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (Messages().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(SharedMessages(), std::vector<std::string>{waiting});
+    EXPECT_EQ(Messages(), std::vector<std::string>{waiting});
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(secondDone);
 
@@ -82,13 +63,12 @@ TEST_P(StationLockTest, SecondRunWaitsUntilTheFirstEnds) {
     EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(early) + LittleEndianBytes(late));
     EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{
                           WriterRow("ABC", "BHZ", cpath, 100, kFeb1st2003At071500_25, 240)}));
-    EXPECT_EQ(SharedMessages(), std::vector<std::string>{waiting});
+    EXPECT_EQ(Messages(), std::vector<std::string>{waiting});
 }
 
 // A run that had to wait for the station reads its stored total again: the total it read
 // before waiting lacks what the other run filed, and the storage check must count that.
 TEST_P(StationLockTest, RunThatWaitedCountsWhatTheOtherRunFiled) {
-    CaptureFromAnyThread();
     const std::vector<float> part = Ramp(150000);  // 600,000 bytes as floats
     auto first = NewWriter();
     first->WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25, 150000, part.data());
@@ -108,10 +88,10 @@ TEST_P(StationLockTest, RunThatWaitedCountsWhatTheOtherRunFiled) {
     });
 
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (SharedMessages().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (Messages().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_EQ(SharedMessages(),
+    ASSERT_EQ(Messages(),
               std::vector<std::string>{"Waiting for station ABC, locked by another run..."});
     // Now over the limit: 1,200,512 bytes in one segment.
     first->WriteSamples("ABC", "BHZ", 100, kFeb1st2003At071500_25 + 1500, 150000, part.data());
@@ -121,7 +101,7 @@ TEST_P(StationLockTest, RunThatWaitedCountsWhatTheOtherRunFiled) {
 
     const std::string firstPath = "ABC\\07\\01022003-071500-BHZ.ABC";
     const std::string secondPath = "ABC\\07\\02022003-071500-BHZ.ABC";
-    EXPECT_EQ(SharedMessages(),
+    EXPECT_EQ(Messages(),
               (std::vector<std::string>{"Waiting for station ABC, locked by another run...",
                                         "Deleted file '" + DiskPath(firstPath) + "'"}));
     EXPECT_EQ(SegmentFiles(), std::vector<std::string>{secondPath});
@@ -137,7 +117,7 @@ TEST_P(StationLockTest, RunThatWritesNothingCreatesNothing) {
     writer->FlushAll();
     writer.reset();
     EXPECT_TRUE(std::filesystem::is_empty(Root()));
-    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(StationLockTest);

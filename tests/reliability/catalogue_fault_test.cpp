@@ -17,6 +17,7 @@
 #include "platform/statement_hook.h"
 #include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/program_runner.h"
 
 namespace reliability {
@@ -88,16 +89,12 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
     platform::SetStatementHook([](const char* sql) {
         return std::string(sql).starts_with("delete from FILELIST") ? 1 : 0;
     });
-    std::string printed;
-    SetConsoleSink([&printed](std::string_view message) {
-        printed += message;
-        return 0;
-    });
+    testsupport::ConsoleCapture console;
     CArchiveWriter writer(&database_, kCreatorName);
     writer.SetDataRoot(root.Path().c_str());
     writer.EnforceStorageLimit("ABC", 0);
 
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(Catalogue().Rows().size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(root.File("ABC/00/one.ABC")));
     EXPECT_TRUE(std::filesystem::exists(root.File("ABC/00/two.ABC")));
@@ -108,11 +105,7 @@ TEST_P(CatalogueFaults, QuotaKeepsTheFilesOfRowsThatCannotBeDeleted) {
 // the new file written beside it is gone.
 TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
     testsupport::TempDir root;
-    std::vector<std::string> printed;
-    SetConsoleSink([&printed](std::string_view message) {
-        printed.emplace_back(message);
-        return 0;
-    });
+    testsupport::ConsoleCapture console;
     CArchiveWriter writer(&database_, kCreatorName);
     writer.SetDataRoot(root.Path().c_str());
     const double start = 12084 * 86400.0;  // 2003-02-01 00:00:00
@@ -124,14 +117,14 @@ TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
     ASSERT_EQ(bytes.size(), 512u + 32);
     std::vector<CatalogueRow> rows = Catalogue().Rows();
     ASSERT_EQ(rows.size(), 1u);
-    ASSERT_EQ(printed, std::vector<std::string>{});
+    ASSERT_EQ(console.Messages(), std::vector<std::string>{});
 
     platform::SetStatementHook([](const char* sql) {
         return std::string(sql).starts_with("delete from FILELIST") ? 1 : 0;
     });
     writer.WriteSamples("ABC", "BHZ", 4, start, 8, second.data());
     writer.FlushAll();
-    EXPECT_EQ(printed, std::vector<std::string>{"ERROR: catalogue row of segment file '" + file +
+    EXPECT_EQ(console.Messages(), std::vector<std::string>{"ERROR: catalogue row of segment file '" + file +
                                                 "' cannot be removed, file not replaced\n"});
     EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
     EXPECT_EQ(Catalogue().Rows(), rows);

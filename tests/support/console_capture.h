@@ -35,6 +35,10 @@ class ConsoleCapture {
             if (!line.empty() && line.back() == '\n') line.pop_back();
         return lines;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        messages_.clear();
+    }
     // All messages in one text.
     std::string Text() const {
         std::string text;

@@ -1,30 +1,14 @@
 #include "check/check_report.h"
 
-#include <stdio.h>
-
-std::string Printable(const std::string& text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
+#include "util/escape.h"
 
 void CheckReport::Finding(const std::string& cpath, const ::Finding& finding) const {
-    lines_(std::string(FindingKindName(finding.kind)) + "\t" + Printable(cpath) + "\t" +
-           Printable(finding.detail));
+    lines_(std::string(FindingKindName(finding.kind)) + "\t" + EscapeControlBytes(cpath) + "\t" +
+           EscapeControlBytes(finding.detail));
 }
 
 void CheckReport::Action(const std::string& cpath, const std::string& action) const {
-    lines_("repair\t" + Printable(cpath) + "\t" + Printable(action));
+    lines_("repair\t" + EscapeControlBytes(cpath) + "\t" + EscapeControlBytes(action));
 }
 
 void CheckReport::Summary(const std::string& station, const StationTally& tally) const {
@@ -35,5 +19,5 @@ void CheckReport::Summary(const std::string& station, const StationTally& tally)
                 std::to_string(tally.kinds[i]);
     }
     text += "; repaired " + std::to_string(tally.repaired) + ", left " + std::to_string(tally.left);
-    lines_("summary\t" + Printable(station) + "\t" + text);
+    lines_("summary\t" + EscapeControlBytes(station) + "\t" + text);
 }

@@ -46,5 +46,3 @@ class CheckReport {
     ProblemSink problems_;
 };
 
-// `text` with its control bytes as \xNN, for one line.
-std::string Printable(const std::string& text);

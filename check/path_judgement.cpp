@@ -1,6 +1,5 @@
 #include "check/path_judgement.h"
 
-#include <stdio.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,18 +11,13 @@
 #include "segment/segment_path.h"
 #include "segment/segment_start.h"
 #include "timecalc/calendar.h"
+#include "util/escape.h"
+#include "util/format_text.h"
 
 namespace {
 
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    char text[256];
-    snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 std::string Number(double value) {
-    return Format("%.10g", value);
+    return FormatText("%.10g", value);
 }
 
 std::string Optional(const std::optional<double>& value) {
@@ -32,21 +26,16 @@ std::string Optional(const std::optional<double>& value) {
 
 // A name in quotes, its control bytes as \xNN.
 std::string Quoted(const std::string& name) {
-    std::string text = "\"";
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += byte < 0x20 || byte == 0x7F ? Format("\\x%02X", byte) : std::string(1, c);
-    }
-    return text + "\"";
+    return "\"" + EscapeControlBytes(name) + "\"";
 }
 
 std::string StartText(const SegmentStartTime& t) {
-    return Format("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+    return FormatText("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
 }
 
 std::string RateText(double rate) {
-    return Format("%.4f", rate);
+    return FormatText("%.4f", rate);
 }
 
 // What a file of `size` bytes holds after its header.

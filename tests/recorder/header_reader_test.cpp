@@ -53,7 +53,7 @@ using HeaderReaderTest = RecordingTest;
 
 TEST_F(HeaderReaderTest, PrintsTheSummaryAndFillsTheRecordingValues) {
     ASSERT_EQ(WriteAndRead(SummaryPlan()), 0);
-    EXPECT_EQ(console_,
+    EXPECT_EQ(console_.Text(),
               "System (Baikal ADC v5) => KRV\n"
               "year mnt day |  h-mi-s  |  sps   \tnch  data_len  nsamp\n"
               "2005   3   1 | 12-30-15 | 100.00\t 3\t 2\t100\n"
@@ -103,7 +103,7 @@ TEST_F(HeaderReaderTest, RefusesHeadersItCannotReadWithoutPrinting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        console_.clear();
+        console_.Clear();
         gChannelTable.Clear();
         RecordingPlan plan = SummaryPlan();
         c.change(plan);
@@ -111,7 +111,7 @@ TEST_F(HeaderReaderTest, RefusesHeadersItCannotReadWithoutPrinting) {
         if (c.cutTo >= 0) Resize(c.cutTo);
         std::memset(header_.bytes, 0xAA, sizeof header_.bytes);
         EXPECT_EQ(ReadRecordingHeader(fd_.Get(), header_), 1);
-        EXPECT_EQ(console_, "");
+        EXPECT_EQ(console_.Text(), "");
         EXPECT_EQ(gChannelTable.Size(), c.entriesLeft);
         if (c.cutTo >= 0 && c.cutTo < 120) {
             EXPECT_EQ(header_.bytes[0], 0xAA) << "header left untouched";
@@ -161,12 +161,12 @@ TEST_F(HeaderReaderTest, YearsBelow1900CountFrom2000AndAreStoredBack) {
     } cases[] = {{5, 2005}, {0, 2000}, {1899, 3899}, {1900, 1900}, {1999, 1999}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        console_.clear();
+        console_.Clear();
         RecordingPlan plan = SummaryPlan();
         plan.year = c.field;
         ASSERT_EQ(WriteAndRead(plan), 0);
         EXPECT_EQ(HeaderYear(header_), c.year);
-        EXPECT_EQ(Line(console_, 2).substr(0, 4), std::to_string(c.year));
+        EXPECT_EQ(Line(console_.Text(), 2).substr(0, 4), std::to_string(c.year));
         EXPECT_EQ(gRecordingInfo.startTime,
                   SecondsFromDate(c.year, 3, 1, 0, 0, 0) + plan.timeOfDay);
         EXPECT_EQ(RecordingStartTime(header_), gRecordingInfo.startTime) << "a second call agrees";
@@ -244,13 +244,13 @@ TEST_F(HeaderReaderTest, SummaryLineShowsAnyTimeOfDayAndRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        console_.clear();
+        console_.Clear();
         RecordingPlan plan = SummaryPlan();
         plan.timeOfDay = c.timeOfDay;
         plan.sampleInterval = c.interval;
         plan.frames = c.frames;
         ASSERT_EQ(WriteAndRead(plan), 0);
-        EXPECT_EQ(Line(console_, 2), c.line);
+        EXPECT_EQ(Line(console_.Text(), 2), c.line);
     }
 }
 

@@ -3,22 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console.h"
 #include "recorder/header_reader.h"
 #include "recorder/recording_objects.h"
 
 RecordingTest::RecordingTest() : path_(dir_.File("recording.dat")) {
-    SetConsoleSink([this](std::string_view message) {
-        console_ += message;
-        return 0;
-    });
     gChannelTable.Clear();
     gRecordingInfo = RecordingInfo();
 }
 
-RecordingTest::~RecordingTest() {
-    SetConsoleSink(nullptr);
-}
+RecordingTest::~RecordingTest() = default;
 
 void RecordingTest::Write(const recwriter::RecordingPlan& plan) {
     const std::string failure = recwriter::WriteRecording(path_, plan);

@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "recorder/recording.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
 
@@ -29,5 +30,5 @@ class RecordingTest : public testing::Test {
     std::string path_;
     platform::UniqueFd fd_;
     RecordingHeader header_;
-    std::string console_;  // every console message since the test began, line feeds included
+    testsupport::ConsoleCapture console_;  // every console message since the test began
 };

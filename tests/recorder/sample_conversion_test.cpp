@@ -32,7 +32,7 @@ class SampleConversionTest : public RecordingTest {
             ADD_FAILURE() << "header not read";
             return 1;
         }
-        console_.clear();
+        console_.Clear();
         return ConvertNow(maxPerCall);
     }
     int ConvertNow(int32_t maxPerCall = kMaxSamplesPerCall) {
@@ -62,7 +62,7 @@ RecordingPlan Frames(std::vector<std::vector<int64_t>> frames, int bits = 16) {
 TEST_F(SampleConversionTest, HandsEachChannelItsColumnOfTheFrames) {
     RecordingPlan plan = Frames({{1, -2}, {3, 4}});
     ASSERT_EQ(Convert(plan), 0);
-    EXPECT_EQ(console_, "");
+    EXPECT_EQ(console_.Text(), "");
     ASSERT_EQ(received_.size(), 2u);
     const double start = gRecordingInfo.startTime;
     EXPECT_EQ(start, 1044057600.0);
@@ -116,7 +116,7 @@ TEST_F(SampleConversionTest, RefusesAFileThatIsNotWholeFrames) {
         RecordingPlan plan;
         plan.extraBytes = extra;  // 6-byte frames: none of these completes one
         EXPECT_EQ(Convert(plan), -5);
-        EXPECT_EQ(console_, "ERROR: Wrong file size!!!\n");
+        EXPECT_EQ(console_.Text(), "ERROR: Wrong file size!!!\n");
         EXPECT_TRUE(received_.empty());
     }
 }
@@ -125,10 +125,10 @@ TEST_F(SampleConversionTest, ReportsABlockThatCannotBeReadWhole) {
     RecordingPlan plan;
     plan.frames = 100;
     ASSERT_EQ(WriteAndRead(plan), 0);
-    console_.clear();
+    console_.Clear();
     Resize(120 + 216 + 599);  // the file shrinks after its length was taken
     EXPECT_EQ(ConvertNow(), -5);
-    EXPECT_EQ(console_, "ERROR: Can't read 600 bytes from input file!!!\n");
+    EXPECT_EQ(console_.Text(), "ERROR: Can't read 600 bytes from input file!!!\n");
     EXPECT_TRUE(received_.empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(SampleConversionTest, RefusesRatesOutsideOneTo2Pow31BeforeReading) {
         plan.sampleInterval = interval;
         plan.extraBytes = 1;  // a wrong size too: the rate is reported, not the size
         EXPECT_EQ(Convert(plan), -5);
-        EXPECT_EQ(console_, "ERROR: Wrong sample rate!!!\n");
+        EXPECT_EQ(console_.Text(), "ERROR: Wrong sample rate!!!\n");
         EXPECT_TRUE(received_.empty());
     }
 }
@@ -164,10 +164,10 @@ TEST_F(SampleConversionTest, RefusesRatesOutsideOneTo2Pow31BeforeReading) {
 TEST_F(SampleConversionTest, RefusesARateThatIsNotANumber) {
     // The header reader refuses a NaN interval; the conversion must not rely on that.
     ASSERT_EQ(WriteAndRead(RecordingPlan()), 0);
-    console_.clear();
+    console_.Clear();
     gRecordingInfo.sps = NAN;
     EXPECT_EQ(ConvertNow(), -5);
-    EXPECT_EQ(console_, "ERROR: Wrong sample rate!!!\n");
+    EXPECT_EQ(console_.Text(), "ERROR: Wrong sample rate!!!\n");
     EXPECT_TRUE(received_.empty());
 }
 

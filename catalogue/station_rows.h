@@ -1,9 +1,10 @@
 #pragma once
-// A station's rows as a whole, as korvane-archive check reads and repairs them: all of them in
-// one query, the stations of a creator, whether any row names a path, and the changes of a
+// A station's rows as korvane-archive check reads and repairs them: all of them in one
+// streamed query, the stations of a creator, whether any row names a path, and the changes of a
 // repair, each with the statements of catalogue/filelist_statements.h.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,17 @@ struct StationRow {
     friend bool operator==(const StationRow&, const StationRow&) = default;
 };
 
-// The rows of `creator` for `station`, oldest first (kSelectStationRows). Throws CatalogueError.
-std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& creator,
-                                        const std::string& station);
+// The query of ReadStationRowsByPath, for a PostgreSQL data source when `postgres`.
+std::string StationRowsByPathSql(const std::string& creator, const std::string& station,
+                                bool postgres);
+
+// Calls `onRow` with each row of `creator` for `station`, as they come from the data source
+// (the connection should stream, see StreamingConnectString): in the byte order of their paths,
+// the rows of one path oldest first. Throws CatalogueError; nothing else may run on the
+// connection until it returns.
+void ReadStationRowsByPath(CDatabase& database, const std::string& creator,
+                           const std::string& station,
+                           const std::function<void(StationRow&&)>& onRow);
 
 // The stations that have rows of `creator`, sorted. Throws CatalogueError.
 std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::string& creator);

@@ -222,6 +222,12 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
         return verdict;
     }
 
+    if (file.state == FileFacts::State::kOutside) {
+        findings.push_back({FindingKind::kOutside, file.error});
+        if (count > 1) findings.push_back({FindingKind::kDuplicate, rowsText});
+        return verdict;
+    }
+
     if (file.state != FileFacts::State::kPresent) {
         const bool absent = file.state == FileFacts::State::kAbsent;
         const bool deleted = absent && mayDeleteMissing;

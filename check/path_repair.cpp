@@ -22,8 +22,16 @@ bool FileFailure(const char* what, std::string* failure) {
     return false;
 }
 
+// True when the file's directory still lies inside the data root.
+bool Inside(const PathRepairContext& context, std::string* failure) {
+    if (context.boundary.StillHoldsInside(context.diskPath)) return true;
+    *failure = "the file is now reached through a symbolic link leaving the data root";
+    return false;
+}
+
 bool CutFile(const RepairStep& step, const FileIdentity& file, const PathRepairContext& context,
              std::string* failure) {
+    if (!Inside(context, failure)) return false;
     platform::UniqueFd fd(platform::OpenFile(context.diskPath.c_str(),
                                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) return FileFailure("open", failure);
@@ -40,6 +48,7 @@ bool CutFile(const RepairStep& step, const FileIdentity& file, const PathRepairC
 }
 
 bool RemoveFile(const FileIdentity& file, const PathRepairContext& context, std::string* failure) {
+    if (!Inside(context, failure)) return false;
     struct stat status {};
     if (lstat(context.diskPath.c_str(), &status) != 0) return FileFailure("stat", failure);
     if (!SameFile(status, file)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/span_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "cli/archive_session.h"
@@ -32,7 +33,9 @@ void PrintLine(const std::string& line) {
 }
 
 int RunCheck(const SharedOptions& shared, const CheckOptions& options) {
-    const ArchiveSettings settings = ReadArchiveSettings(shared);
+    ArchiveSettings settings = ReadArchiveSettings(shared);
+    // A station's rows stream through the check, however many.
+    settings.database.connect = StreamingConnectString(settings.database.connect);
     CDatabase database;
     OpenCatalogue(database, settings, kCheckOperationalError);
     const CheckReport report(PrintLine, [&](const std::string& what, const std::string& reason) {

@@ -82,16 +82,19 @@ inline const std::string kSelectWindowRows =
 // The stations of a creator's rows: CREATER.
 inline const std::string kSelectStationsOfCreator =
     "SELECT DISTINCT STA FROM FILELIST WHERE CREATER=?";
-// A station's rows in the order of their paths, byte by byte, and oldest first within a path,
-// with every column a row is written again from: CREATER and STA as literals (printf pieces,
-// SqlQuote), so that the SQLite driver can stream it, then the collation of the path's order:
-// "" on SQLite (whose text compares byte by byte), kPathByteOrderPostgres on PostgreSQL (whose
-// database collation need not). TBEGIN and TQTY each come as its nearest whole number and the
-// rest (see kSelectWindowRows), so that both pass whole through the SQLite driver.
-inline constexpr const char* kSelectStationRowsByPath =
+// A station's rows with every column a row is written again from: CREATER and STA as literals
+// (printf pieces, SqlQuote), so that the SQLite driver can stream it, then the order, one of
+// the two below. TBEGIN and TQTY each come as its nearest whole number and the rest (see
+// kSelectWindowRows), so that both pass whole through the SQLite driver.
+inline constexpr const char* kSelectStationRowsOrdered =
     "SELECT CPATH, CH, SPS, GAIN, DATATYPE, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), ROUND(TQTY), "
-    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER='%s' AND STA='%s' ORDER BY CPATH%s, "
-    "TBEGIN";
+    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER='%s' AND STA='%s' ORDER BY %s";
+// In the order of their paths, byte by byte, and oldest first within a path: the collation is
+// "" on SQLite (whose text compares byte by byte), kPathByteOrderPostgres on PostgreSQL (whose
+// database collation need not).
+inline constexpr const char* kStationRowsByPath = "CPATH%s, TBEGIN";
+// Channel by channel, each oldest first.
+inline constexpr const char* kStationRowsByChannelTime = "CH, TBEGIN, CPATH";
 inline constexpr const char* kPathByteOrderPostgres = " COLLATE \"C\"";
 // Every row of a path among a station's rows: CREATER, STA, CPATH.
 inline const std::string kDeleteStationRowsOfPath =

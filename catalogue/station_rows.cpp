@@ -34,16 +34,19 @@ std::optional<double> SplitNumber(SQLHSTMT statement, SQLUSMALLINT column) {
 
 }  // namespace
 
-std::string StationRowsByPathSql(const std::string& creator, const std::string& station,
-                                bool postgres) {
-    return SqlFormat(kSelectStationRowsByPath, SqlQuote(creator).c_str(),
-                     SqlQuote(station).c_str(), postgres ? kPathByteOrderPostgres : "");
+std::string StationRowsSql(const std::string& creator, const std::string& station,
+                           StationRowOrder order, bool postgres) {
+    const std::string orderBy =
+        order == StationRowOrder::kByPath
+            ? SqlFormat(kStationRowsByPath, postgres ? kPathByteOrderPostgres : "")
+            : std::string(kStationRowsByChannelTime);
+    return SqlFormat(kSelectStationRowsOrdered, SqlQuote(creator).c_str(),
+                     SqlQuote(station).c_str(), orderBy.c_str());
 }
 
-void ReadStationRowsByPath(CDatabase& database, const std::string& creator,
-                           const std::string& station,
-                           const std::function<void(StationRow&&)>& onRow) {
-    const std::string sql = StationRowsByPathSql(creator, station, IsPostgreSql(database));
+void ReadStationRows(CDatabase& database, const std::string& creator, const std::string& station,
+                     StationRowOrder order, const std::function<void(StationRow&&)>& onRow) {
+    const std::string sql = StationRowsSql(creator, station, order, IsPostgreSql(database));
     platform::OdbcHandle statement =
         platform::OdbcHandle::Allocate(SQL_HANDLE_STMT, database.Handle());
     if (!statement) throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_DBC, database.Handle())};

@@ -28,17 +28,20 @@ struct StationRow {
     friend bool operator==(const StationRow&, const StationRow&) = default;
 };
 
-// The query of ReadStationRowsByPath, for a PostgreSQL data source when `postgres`.
-std::string StationRowsByPathSql(const std::string& creator, const std::string& station,
-                                bool postgres);
+enum class StationRowOrder {
+    kByPath,         // in the byte order of their paths, the rows of one path oldest first
+    kByChannelTime,  // channel by channel, each oldest first
+};
 
-// Calls `onRow` with each row of `creator` for `station`, as they come from the data source
-// (the connection should stream, see StreamingConnectString): in the byte order of their paths,
-// the rows of one path oldest first. Throws CatalogueError; nothing else may run on the
-// connection until it returns.
-void ReadStationRowsByPath(CDatabase& database, const std::string& creator,
-                           const std::string& station,
-                           const std::function<void(StationRow&&)>& onRow);
+// The query of ReadStationRows, for a PostgreSQL data source when `postgres`.
+std::string StationRowsSql(const std::string& creator, const std::string& station,
+                           StationRowOrder order, bool postgres);
+
+// Calls `onRow` with each row of `creator` for `station` in `order`, as they come from the data
+// source (the connection should stream, see StreamingConnectString). Throws CatalogueError;
+// nothing else may run on the connection until it returns.
+void ReadStationRows(CDatabase& database, const std::string& creator, const std::string& station,
+                     StationRowOrder order, const std::function<void(StationRow&&)>& onRow);
 
 // The stations that have rows of `creator`, sorted. Throws CatalogueError.
 std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::string& creator);

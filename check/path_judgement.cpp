@@ -162,14 +162,6 @@ RepairStep Step(RepairStep::Kind kind, std::string action) {
     return step;
 }
 
-RepairStep DeleteRows(size_t count) {
-    return Step(RepairStep::Kind::kDeleteRows, RowsText(count) + " deleted");
-}
-
-RepairStep RemoveFile(int64_t size) {
-    return Step(RepairStep::Kind::kRemoveFile,
-                "file removed (" + std::to_string(size) + " bytes, no whole sample)");
-}
 
 RepairStep CutFile(int64_t size, int64_t length) {
     RepairStep step =
@@ -204,6 +196,15 @@ size_t RowToKeep(const std::vector<RowJudgement>& judged, bool headerRead, int64
 
 }  // namespace
 
+RepairStep DeleteRowsStep(size_t count) {
+    return Step(RepairStep::Kind::kDeleteRows, RowsText(count) + " deleted");
+}
+
+RepairStep RemoveFileStep(int64_t size, const std::string& why) {
+    return Step(RepairStep::Kind::kRemoveFile,
+                "file removed (" + std::to_string(size) + " bytes, " + why + ")");
+}
+
 PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
                       const std::vector<StationRow>& rows, const FileFacts& file,
                       bool mayDeleteMissing) {
@@ -237,7 +238,7 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
                                        : file.error + ", not a segment file";
         findings.push_back({FindingKind::kMissing, detail, deleted});
         if (count > 1) findings.push_back({FindingKind::kDuplicate, rowsText, deleted});
-        if (deleted) verdict.steps.push_back(DeleteRows(count));
+        if (deleted) verdict.steps.push_back(DeleteRowsStep(count));
         return verdict;
     }
 
@@ -302,8 +303,8 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     }
 
     if (removed) {
-        verdict.steps.push_back(DeleteRows(count));
-        verdict.steps.push_back(RemoveFile(size));
+        verdict.steps.push_back(DeleteRowsStep(count));
+        verdict.steps.push_back(RemoveFileStep(size, "no whole sample"));
         return verdict;
     }
     const double tqty = target == claim ? row.tqty.value_or(0) : target / *row.sps;
@@ -344,7 +345,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
         if (contents.partial > 0) {
             findings.push_back({FindingKind::kRagged, RaggedText(size, contents), true});
         }
-        verdict.steps.push_back(RemoveFile(size));
+        verdict.steps.push_back(RemoveFileStep(size, "no whole sample"));
         return verdict;
     }
 

@@ -14,6 +14,7 @@
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "check/file_facts.h"
+#include "check/overlap_sweep.h"
 #include "check/path_judgement.h"
 #include "check/path_repair.h"
 #include "check/root_boundary.h"
@@ -63,7 +64,7 @@ class StationMerge {
         Advance();
     }
 
-    // A row, in the order of ReadStationRowsByPath.
+    // A row, in the order of StationRowOrder::kByPath.
     void Row(StationRow&& row) {
         if (!group_.empty() && group_.front().cpath != row.cpath) JudgeGroup();
         group_.push_back(std::move(row));
@@ -166,11 +167,10 @@ class StationMerge {
 // Reports every verdict in path order, and with `repair` carries out its steps.
 void ReportAndRepair(CDatabase& database, const CheckRequest& request, const std::string& station,
                      bool repair, RootBoundary& boundary, const CheckReport& report,
-                     StationJudgement* judgement) {
-    std::sort(judgement->verdicts.begin(), judgement->verdicts.end(),
+                     std::vector<PathVerdict>& verdicts, StationTally& tally) {
+    std::sort(verdicts.begin(), verdicts.end(),
               [](const PathVerdict& a, const PathVerdict& b) { return a.cpath < b.cpath; });
-    StationTally& tally = judgement->tally;
-    for (const PathVerdict& verdict : judgement->verdicts) {
+    for (const PathVerdict& verdict : verdicts) {
         for (const Finding& finding : verdict.findings) {
             report.Finding(verdict.cpath, finding);
             ++tally.kinds[static_cast<size_t>(finding.kind)];
@@ -248,8 +248,8 @@ int CheckStation(CDatabase& database, const CheckRequest& request, const std::st
     try {
         StationWalk walk(std::move(directory), stationPath);
         StationMerge merge(request, station, walk, directoryExists, boundary);
-        ReadStationRowsByPath(database, request.creator, station,
-                              [&](StationRow&& row) { merge.Row(std::move(row)); });
+        ReadStationRows(database, request.creator, station, StationRowOrder::kByPath,
+                        [&](StationRow&& row) { merge.Row(std::move(row)); });
         merge.Finish(database);
         judgement = std::move(merge.Judgement());
     } catch (const CatalogueError& error) {
@@ -279,9 +279,25 @@ int CheckStation(CDatabase& database, const CheckRequest& request, const std::st
                                  "deleted)");
     }
 
-    ReportAndRepair(database, request, station, repair, boundary, report, &judgement);
-    report.Summary(station, judgement.tally);
-    if (judgement.tally.left > 0) status |= kCheckLeft;
-    if (judgement.tally.repaired > 0) status |= kCheckRepaired;
+    StationTally& tally = judgement.tally;
+    ReportAndRepair(database, request, station, repair, boundary, report, judgement.verdicts,
+                    tally);
+    // Then the overlaps, among the rows as the repair has left them: a segment file that lost
+    // its row to a kill while it was being removed as a second copy has its row again.
+    if (directoryExists) {
+        OverlapSweep sweep(request.dataRoot, station, boundary);
+        try {
+            ReadStationRows(database, request.creator, station, StationRowOrder::kByChannelTime,
+                            [&](StationRow&& row) { sweep.Row(std::move(row)); });
+        } catch (const CatalogueError& error) {
+            report.Problem(what + ": catalogue", error.text);
+            status |= kCheckOperationalError;
+        }
+        ReportAndRepair(database, request, station, repair, boundary, report, sweep.Verdicts(),
+                        tally);
+    }
+    report.Summary(station, tally);
+    if (tally.left > 0) status |= kCheckLeft;
+    if (tally.repaired > 0) status |= kCheckRepaired;
     return status;
 }

@@ -173,7 +173,7 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
     EXPECT_EQ(Lines(clean.out),
               std::vector<std::string>{"summary\tABC\t6 rows, 6 segment files, 0 other files; "
                                        "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
-                                       "duplicate 0, outside 0; repaired 0, left 0"});
+                                       "duplicate 0, outside 0, overlap 0; repaired 0, left 0"});
 
     const std::string outside = folder_.dir.Write("outside.ABC", std::string(600, 'o'));
     // What a filing run killed while replacing a segment leaves beside it.
@@ -327,7 +327,7 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     const std::string summary =
         "summary\tABC\t4 rows, 4 segment files, 0 other files; missing 0, "
         "short 0, long 0, ragged 0, header 0, orphan 0, duplicate 0, "
-        "outside 0; repaired 0, left 0";
+        "outside 0, overlap 0; repaired 0, left 0";
 
     // Usage errors: 16, nothing checked.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--bogus"},
@@ -371,7 +371,7 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     EXPECT_EQ(Lines(named.out),
               std::vector<std::string>{"summary\tXYZ\t0 rows, 0 segment files, 0 other files; "
                                        "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
-                                       "duplicate 0, outside 0; repaired 0, left 0"});
+                                       "duplicate 0, outside 0, overlap 0; repaired 0, left 0"});
     const ProgramResult otherCreator = Archive({"check", "ABC", "--creator", "Other"});
     EXPECT_EQ(otherCreator.exitCode, 0) << otherCreator.out;
     EXPECT_TRUE(otherCreator.out.starts_with("summary\tABC\t0 rows, 4 segment files, "))
@@ -450,9 +450,11 @@ TEST_P(Check, NothingOutsideTheDataRootIsTouchedAndALookChangesNothing) {
     const std::string viaFile = Segment("071600", "BHZ");
     for (const CatalogueRow& row : Catalogue().Rows()) {
         if (row.cpath != Segment("071500", "BHZ")) continue;
+        double later = 0;
         for (const std::string& cpath : {viaHour, viaFile}) {
             CatalogueRow copy = row;
             copy.cpath = cpath;
+            copy.tbegin += later += 3600;  // no overlap with the segments there
             Catalogue().Insert(copy);
         }
     }
@@ -499,6 +501,54 @@ TEST_P(Check, NothingOutsideTheDataRootIsTouchedAndALookChangesNothing) {
         }
         EXPECT_EQ(now, before);
         EXPECT_EQ(reliability::Difference(rows, Capture()), "");
+    }
+}
+
+// A recording that korvane appended to a segment, filed again on its own, lies a second time in
+// segments of their own over the same time: a repair removes such a copy where every sample of
+// it is held the same at its time, and reports any other overlap only.
+TEST_P(Check, OverlapsAreFoundAndSecondCopiesRemoved) {
+    FileArchive();
+    const std::map<std::string, Samples> before = Extracted();
+    const reliability::ArchiveState filed = Capture();
+    const std::string copy = Segment("071530", "BHZ"), copyN = Segment("071530", "BHN");
+    const std::string kept = Segment("071500", "BHZ"), keptN = Segment("071500", "BHN");
+    const std::string span = "[2003-02-01T07:15:30.000000Z, 2003-02-01T07:15:50.000000Z) overlaps ";
+    const std::string keptSpan =
+        " [2003-02-01T07:15:00.000000Z, 2003-02-01T07:15:50.000000Z)";
+    const struct {
+        uint64_t seed;  // of the recording filed again: 2 is the one appended before
+        int status;
+        const char* tail;
+    } cases[] = {
+        {2, 1, "; each of its samples held the same there"},
+        {5, 4, "; not each of its samples held the same by the segments before it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Restore(filed);
+        File(Recording(30, 20, c.seed));
+        ASSERT_EQ(Catalogue().Rows().size(), 8u);
+        const std::vector<std::string> findings = {
+            "overlap\t" + copyN + "\t" + span + keptN + keptSpan + c.tail,
+            "overlap\t" + copy + "\t" + span + kept + keptSpan + c.tail,
+        };
+        const ProgramResult look = Archive({"check"});
+        EXPECT_EQ(look.exitCode, 4) << look.out << look.err;
+        EXPECT_EQ(Findings(look.out), findings);
+        const ProgramResult repair = Archive({"check", "--repair"});
+        EXPECT_EQ(repair.exitCode, c.status) << repair.out << repair.err;
+        EXPECT_EQ(Findings(repair.out), findings);
+        const bool removed = c.status == 1;
+        EXPECT_EQ(fs::exists(DiskPath(copy)), !removed);
+        EXPECT_EQ(Catalogue().Rows().size(), removed ? 6u : 8u);
+        const ProgramResult again = Archive({"check"});
+        EXPECT_EQ(again.exitCode, removed ? 0 : 4) << again.out;
+        if (removed) {
+            EXPECT_TRUE(Lines(repair.out).back().ends_with("overlap 2; repaired 2, left 0"))
+                << repair.out;
+            EXPECT_EQ(Extracted(), before);
+        }
     }
 }
 

@@ -72,17 +72,24 @@ void OverlapSweep::Row(StationRow&& row) {
     verdict.findings.push_back({FindingKind::kOverlap, detail, removable});
     if (removable) {
         verdict.file = self.segment.file;
-        // The row claims nothing before the file goes, and goes last: a kill between the steps
-        // leaves a row that claims less than its file holds (a check takes it back in, and
-        // this sweep then removes the copy again) or a row of a file that is gone.
+        // The row claims nothing, then the file holds nothing, then both go: a kill between
+        // two steps leaves a row that claims less than its file holds (a check takes the
+        // samples back in, and this sweep removes the copy again), a row that claims nothing
+        // of a file that holds nothing (removed by the judgement of its path), or a file with
+        // no sample and no row (removed as such an orphan is).
         RepairStep claimNothing;
         claimNothing.kind = RepairStep::Kind::kSetLength;
         claimNothing.tqty = 0;
         claimNothing.action = "row claims nothing (TQTY 0), was TQTY " +
                               FormatText("%.10g", *self.row.tqty);
-        verdict.steps = {claimNothing,
-                         RemoveFileStep(self.segment.file.size, "a second copy of its samples"),
-                         DeleteRowsStep(1)};
+        RepairStep holdNothing;
+        holdNothing.kind = RepairStep::Kind::kCutFile;
+        holdNothing.length = kSegmentDataOffset;
+        holdNothing.action = "file cut from " + std::to_string(self.segment.file.size) + " to " +
+                             std::to_string(kSegmentDataOffset) +
+                             " bytes (a second copy of its samples)";
+        verdict.steps = {claimNothing, holdNothing, DeleteRowsStep(1),
+                         RemoveFileStep(kSegmentDataOffset, "no sample")};
     } else {
         kept_.push_back(std::move(self));
     }

@@ -247,8 +247,20 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     verdict.file = file.Identity();
     if (count == 1 && ClaimOf(rows[0]) >= 0 && file.size == LengthOf(ClaimOf(rows[0])) &&
         rows[0].foff == kSegmentDataOffset && rows[0].tbegin && std::isfinite(*rows[0].tbegin) &&
-        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin))
+        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin)) {
+        // But a segment with no sample whose row claims none is what the removal of a second
+        // copy (see OverlapSweep) leaves when it is stopped after cutting the file: no writer
+        // makes one. It goes as that removal would have ended.
+        if (ClaimOf(rows[0]) == 0) {
+            verdict.findings.push_back(
+                {FindingKind::kOverlap,
+                 std::to_string(file.size) + " bytes, no sample, and its row claims none: what "
+                                             "is left of a second copy being removed",
+                 true});
+            verdict.steps = {DeleteRowsStep(1), RemoveFileStep(file.size, "no sample")};
+        }
         return verdict;
+    }
 
     // Else its contents, its header, and each row against them.
     const int64_t size = file.size;

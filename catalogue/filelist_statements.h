@@ -96,6 +96,15 @@ inline constexpr const char* kStationRowsByPath = "CPATH%s, TBEGIN";
 // Channel by channel, each oldest first.
 inline constexpr const char* kStationRowsByChannelTime = "CH, TBEGIN, CPATH";
 inline constexpr const char* kPathByteOrderPostgres = " COLLATE \"C\"";
+// PostgreSQL only: a row when the planner has no statistics of FILELIST, or when more of its
+// rows changed since they were gathered than half of those it has (a bulk load), so that a
+// repair's statements would be planned blind.
+inline const std::string kSelectFileListStatisticsStale =
+    "SELECT 1 FROM pg_stat_user_tables WHERE relname='filelist' AND "
+    "((last_analyze IS NULL AND last_autoanalyze IS NULL) OR "
+    "n_mod_since_analyze > 1000 + n_live_tup / 2)";
+// PostgreSQL only: the planner's statistics of FILELIST gathered anew.
+inline const std::string kAnalyzeFileList = "ANALYZE FILELIST";
 // Every row of a path among a station's rows: CREATER, STA, CPATH.
 inline const std::string kDeleteStationRowsOfPath =
     "DELETE FROM FILELIST WHERE CREATER=? AND STA=? AND CPATH=?";

@@ -63,9 +63,12 @@ void OverlapSweep::Row(StationRow&& row) {
     PathVerdict verdict;
     verdict.cpath = self.row.cpath;
     const Kept& first = *overlapped.front();
-    std::string detail = "[" + TimeText(begin) + ", " + TimeText(end) + ") overlaps " +
-                         first.row.cpath + " [" + TimeText(first.begin) + ", " +
-                         TimeText(first.end) + ")";
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about "[" + std::string(...)
+    // in an optimised build.
+    std::string detail("[");
+    detail.append(TimeText(begin)).append(", ").append(TimeText(end)).append(") overlaps ");
+    detail.append(first.row.cpath).append(" [").append(TimeText(first.begin)).append(", ");
+    detail.append(TimeText(first.end)).append(")");
     if (overlapped.size() > 1) detail += " and " + std::to_string(overlapped.size() - 1) + " more";
     detail += removable ? "; each of its samples held the same there"
                         : "; not each of its samples held the same by the segments before it";

@@ -552,6 +552,23 @@ TEST_P(Check, OverlapsAreFoundAndSecondCopiesRemoved) {
     }
 }
 
+// On PostgreSQL, a repair gathers the planner's statistics of FILELIST when the server has none
+// (a table filled and not analyzed since), so that its statements by path are not planned
+// blind; a plain check changes nothing, statistics included.
+TEST_P(Check, ARepairOnPostgresqlGathersMissingStatistics) {
+    if (GetParam() != "postgres") GTEST_SKIP() << "PostgreSQL's planner only";
+    File(Recording(0, 60, 1));
+    const std::string analyzed =
+        "SELECT count(last_analyze) FROM pg_stat_user_tables WHERE relname = 'filelist'";
+    ASSERT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(Archive({"check"}).exitCode, 0);
+    EXPECT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));
+    const ProgramResult repair = Archive({"check", "--repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_EQ(repair.err, "");
+    EXPECT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 // A repair and a filing run of the same station, both waiting for the lock this test holds,
 // then let go at once: whichever goes first, the other waits for it, and both end as if they
 // had run one after the other.

@@ -100,7 +100,7 @@ inline constexpr const char* kPathByteOrderPostgres = " COLLATE \"C\"";
 // rows changed since they were gathered than half of those it has (a bulk load), so that a
 // repair's statements would be planned blind.
 inline const std::string kSelectFileListStatisticsStale =
-    "SELECT 1 FROM pg_stat_user_tables WHERE relname='filelist' AND "
+    "SELECT 1 FROM pg_stat_user_tables WHERE relid='filelist'::regclass AND "
     "((last_analyze IS NULL AND last_autoanalyze IS NULL) OR "
     "n_mod_since_analyze > 1000 + n_live_tup / 2)";
 // PostgreSQL only: the planner's statistics of FILELIST gathered anew.

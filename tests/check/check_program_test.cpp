@@ -559,7 +559,7 @@ TEST_P(Check, ARepairOnPostgresqlGathersMissingStatistics) {
     if (GetParam() != "postgres") GTEST_SKIP() << "PostgreSQL's planner only";
     File(Recording(0, 60, 1));
     const std::string analyzed =
-        "SELECT count(last_analyze) FROM pg_stat_user_tables WHERE relname = 'filelist'";
+        "SELECT count(last_analyze) FROM pg_stat_user_tables WHERE relid = 'filelist'::regclass";
     ASSERT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));
     EXPECT_EQ(Archive({"check"}).exitCode, 0);
     EXPECT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));

@@ -58,12 +58,12 @@ void AddCheckCommand(CommandLine& line) {
         [options](const SharedOptions& shared) { return RunCheck(shared, *options); },
         kCheckUsageError);
     command->footer(
-        "Findings: missing, short, long, ragged, header, orphan, duplicate, outside; one line\n"
-        "each (kind, catalogue path, detail), then a summary line per station.\n"
+        "Findings: missing, short, long, ragged, header, orphan, duplicate, outside, overlap;\n"
+        "one line each (kind, catalogue path, detail), then a summary line per station.\n"
         "Exit status, a sum: 0 consistent; 1 found and repaired; 4 left (no --repair, or reported\n"
         "only); 8 operational error (catalogue, data root or a station unusable); 16 usage error.");
     command->add_option("STATION", options->stations,
-                        "stations to check (STA); none: every station with rows or a directory");
+                        "stations to check (STA); none: every station with rows or segment files");
     command->add_flag("--repair", options->repair,
                       "repair under the station's lock, printing every action");
 }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <set>
 
-#include "catalogue/planner_statistics.h"
 #include "catalogue/station_rows.h"
 #include "check/check_status.h"
 #include "segment/segment_path.h"
@@ -83,18 +82,6 @@ int CheckArchive(CDatabase& database, const CheckRequest& request, const CheckRe
         for (const std::string& station : request.stations) {
             if (std::find(stations.begin(), stations.end(), station) == stations.end())
                 stations.push_back(station);
-        }
-    }
-
-    // A repair's statements go by path: planned blind after a bulk load, they take many times
-    // as long. A plain check changes nothing, statistics included.
-    if (request.repair) {
-        try {
-            RefreshPlannerStatistics(database);
-        } catch (const CatalogueError& error) {
-            report.Problem("catalogue: the planner's statistics of FILELIST are missing or old "
-                           "and cannot be gathered (ANALYZE FILELIST as its owner)",
-                           error.text);
         }
     }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/planner_statistics.h"
+#include "catalogue/query_columns.h"
 #include "catalogue/span_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
@@ -41,6 +43,17 @@ int RunCheck(const SharedOptions& shared, const CheckOptions& options) {
     const CheckReport report(PrintLine, [&](const std::string& what, const std::string& reason) {
         PrintProblem(what, CatalogueText(reason, settings));
     });
+    // A repair's statements go by path: planned blind after a bulk load, they take many times
+    // as long. A plain check changes nothing, statistics included.
+    if (options.repair) {
+        try {
+            RefreshPlannerStatistics(database);
+        } catch (const CatalogueError& error) {
+            report.Problem("catalogue: the planner's statistics of FILELIST are missing or old "
+                           "and cannot be gathered (ANALYZE FILELIST as its owner)",
+                           error.text);
+        }
+    }
     CheckRequest request;
     request.dataRoot = settings.dataRoot;
     request.creator = settings.creator;

@@ -36,6 +36,7 @@ public:
     double m_sampleRate;             // samples per second, fixed at creation
     std::string m_strChannel;        // channel name, fixed at creation
     std::string m_segmentPath;       // catalogue path of the latest flushed segment; empty at first
+    std::string m_segmentFullPath;   // its path on disk (set with m_segmentPath when extending)
     double m_segmentStart = 0;       // EpochSeconds of that segment's first sample
     double m_segmentDuration = 0;    // its span in seconds after the flush
     double m_bufferStart = 0;        // EpochSeconds of the first buffered sample; 0 when empty
@@ -172,6 +173,10 @@ public:
     // since the channel's kept row was last written into it; a failure forgets the row, so
     // that the next flush asks the catalogue.
     void WriteKeptRow(const CStationEntry& entry, CSegmentBuffer& buffer);
+    // Keeps `row` as the channel's row, with `tqty` as its length.
+    void KeepRow(CSegmentBuffer& buffer, FoundSegment row, double tqty);
+    // The kept row's length becomes `tqty`.
+    void SetKeptLength(KeptSegment& kept, double tqty);
     // Writes the kept rows of every channel of the station named `sta`, and with `forget`
     // forgets them.
     void WriteKeptRows(const char* sta, bool forget);

@@ -209,6 +209,20 @@ void CArchiveWriter::WriteKeptRows(const char* sta, bool forget) {
     }
 }
 
+void CArchiveWriter::KeepRow(CSegmentBuffer& buffer, FoundSegment row, double tqty) {
+    KeptSegment& kept = buffer.m_kept;
+    kept = KeptSegment();
+    kept.readTbegin = ReadBack(row.Row().m_TBEGIN);
+    kept.readSps = ReadBack(row.Row().m_SPS);
+    kept.row = std::move(row);
+    SetKeptLength(kept, tqty);
+}
+
+void CArchiveWriter::SetKeptLength(KeptSegment& kept, double tqty) {
+    kept.tqty = tqty;
+    kept.readTqty = ReadBack(tqty);
+}
+
 double CArchiveWriter::ReadBack(double value) {
     if (!m_readBack) m_readBack = DoubleReadBack::Of(m_pDatabase);
     return (*m_readBack)(value);

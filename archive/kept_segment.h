@@ -21,6 +21,10 @@ struct KeptSegment {
     // TQTY once the row is written: its own, and the samples appended since, added flush by
     // flush as a fresh read of the row before each would have given it.
     double tqty = 0;
+    // TBEGIN, SPS and TQTY as a read of the row would give them, which the next flush judges.
+    double readTbegin = 0;
+    double readSps = 0;
+    double readTqty = 0;
     // Extending flushes since the row was last written.
     int unwrittenFlushes = 0;
 

@@ -32,9 +32,10 @@ struct CArchiveWriter::FlushDecision {
         kDrop,    // reported; the samples are lost
     };
     Action action = Action::kCreate;
-    // kExtend: the catalogued segment's file, open for writing, its length and the length its
-    // row claims (no more than the file's), and the row as found (empty when it is the kept one).
-    std::string fullPath;
+    // kExtend: the catalogued segment's file (its path the buffer's m_segmentFullPath), open
+    // for writing, its length and the length its row claims (no more than the file's), and the
+    // row as found (empty when it is the kept one).
+    const std::string* fullPath = nullptr;
     platform::UniqueFd file;
     off_t claimed = 0;
     off_t length = 0;
@@ -173,17 +174,16 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
                                                           CSegmentBuffer& buffer) {
     FlushDecision decision;
     KeptSegment& kept = buffer.m_kept;
-    std::string cataloguePath;
     double segmentStart = 0;
     double segmentDuration = 0;
     AppendJudgement judgement;
     if (kept) {
         // Judged on the values a fresh read of the row would give.
-        segmentStart = ReadBack(kept.row.Row().m_TBEGIN);
-        segmentDuration = ReadBack(kept.tqty);
-        judgement = JudgeAppend(segmentStart, segmentDuration, ReadBack(kept.row.Row().m_SPS),
-                                buffer.m_sampleRate, buffer.m_bufferStart,
-                                buffer.m_bufferDuration, entry.m_maxMinutes);
+        segmentStart = kept.readTbegin;
+        segmentDuration = kept.readTqty;
+        judgement = JudgeAppend(segmentStart, segmentDuration, kept.readSps, buffer.m_sampleRate,
+                                buffer.m_bufferStart, buffer.m_bufferDuration,
+                                entry.m_maxMinutes);
         // The kept segment stops being extended here: its row is written.
         if (!judgement.appendable) {
             WriteKeptRow(entry, buffer);
@@ -193,20 +193,22 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
         // gap, samples from earlier on) may continue another segment: the catalogue is asked.
         if (judgement.contiguous && !judgement.appendable) return decision;
     }
-    if (judgement.appendable) {
-        cataloguePath = kept.row.Row().m_CPATH;
-    } else if (!FindAppendableSegment(entry.m_strName.c_str(), buffer.m_strChannel.c_str(),
-                                      buffer.m_sampleRate, buffer.m_bufferStart,
-                                      buffer.m_bufferDuration, entry.m_maxMinutes, &cataloguePath,
-                                      &segmentStart, &segmentDuration, &decision.row)) {
-        return decision;
+    // The kept segment is the buffer's latest: its paths are set already.
+    if (!judgement.appendable) {
+        std::string cataloguePath;
+        if (!FindAppendableSegment(entry.m_strName.c_str(), buffer.m_strChannel.c_str(),
+                                   buffer.m_sampleRate, buffer.m_bufferStart,
+                                   buffer.m_bufferDuration, entry.m_maxMinutes, &cataloguePath,
+                                   &segmentStart, &segmentDuration, &decision.row))
+            return decision;
+        buffer.m_segmentPath = std::move(cataloguePath);
+        buffer.m_segmentFullPath = DiskPathOf(m_strDataRoot, buffer.m_segmentPath);
     }
-    buffer.m_segmentPath = cataloguePath;
     buffer.m_segmentStart = segmentStart;
     buffer.m_segmentDuration = segmentDuration;
-    decision.fullPath = DiskPathOf(m_strDataRoot, cataloguePath);
-    const std::string& fullPath = decision.fullPath;
-    if (!IsInsideDataRoot(cataloguePath)) {
+    decision.fullPath = &buffer.m_segmentFullPath;
+    const std::string& fullPath = buffer.m_segmentFullPath;
+    if (!IsInsideDataRoot(buffer.m_segmentPath)) {
         // A row that points out of the archive is never written through (appending could
         // also cut that file back to the row's length).
         ConsolePrintText("ERROR: catalogued file '" + fullPath +
@@ -258,11 +260,10 @@ void CArchiveWriter::ExtendSegment(const CStationEntry& entry, CSegmentBuffer& b
     KeptSegment& kept = buffer.m_kept;
     if (decision.row) {
         // The row just found becomes the kept one.
-        kept = KeptSegment();
-        kept.tqty = decision.row.Row().m_TQTY;
-        kept.row = std::move(decision.row);
+        const double tqty = decision.row.Row().m_TQTY;
+        KeepRow(buffer, std::move(decision.row), tqty);
     }
-    if (!AppendToSegmentFile(decision.file, decision.fullPath, decision.length, decision.claimed,
+    if (!AppendToSegmentFile(decision.file, *decision.fullPath, decision.length, decision.claimed,
                              buffer.m_samples, bytes)) {
         // The file still holds what the kept row claims: written now, those samples stay
         // catalogued; the next flush asks the catalogue.
@@ -274,12 +275,11 @@ void CArchiveWriter::ExtendSegment(const CStationEntry& entry, CSegmentBuffer& b
     // The row as the catalogue would hold it after this flush: the station's total counts the
     // change now, as the write of it would.
     buffer.m_segmentDuration += buffer.m_bufferDuration;
-    const RowContribution before{m_strCreator, entry.m_strName, ReadBack(kept.row.Row().m_SPS),
-                                 ReadBack(kept.tqty)};
+    const RowContribution before{m_strCreator, entry.m_strName, kept.readSps, kept.readTqty};
     const RowContribution after{m_strCreator, entry.m_strName, buffer.m_sampleRate,
                                 buffer.m_segmentDuration};
     m_knownTotals.Replace(&before, &after);
-    kept.tqty = buffer.m_segmentDuration;
+    SetKeptLength(kept, buffer.m_segmentDuration);
     if (++kept.unwrittenFlushes >= kMaxUnwrittenFlushes) WriteKeptRow(entry, buffer);
 }
 
@@ -297,6 +297,7 @@ void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
     const std::string cataloguePath = directory + "\\" + parts.fileName;
     const std::string fullPath = DiskPathOf(m_strDataRoot, cataloguePath);
     buffer.m_segmentPath = cataloguePath;
+    buffer.m_segmentFullPath = fullPath;
 
     char header[kSegmentHeaderSize];
     BuildSegmentHeader(header, station, channel);
@@ -323,10 +324,9 @@ void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
     }
     // The new segment's row, as just written, is the one the next flush extends.
     buffer.m_kept = KeptSegment();
-    if (filed) {
-        buffer.m_kept.row = WrittenRow(m_pDatabase, RowOf(segment, m_strCreator));
-        buffer.m_kept.tqty = buffer.m_bufferDuration;
-    }
+    if (filed)
+        KeepRow(buffer, WrittenRow(m_pDatabase, RowOf(segment, m_strCreator)),
+                buffer.m_bufferDuration);
 }
 
 void CArchiveWriter::FlushBuffer(int station, int channel) {

@@ -11,7 +11,7 @@
 
 // Extending flushes of one channel after which its kept row is written even though the
 // segment goes on: what a reader of a running archive misses of a segment is at most this
-// many buffers (4900 samples each) per channel.
+// many flushes (5000 samples at most each) per channel.
 inline constexpr int kMaxUnwrittenFlushes = 100;
 
 struct KeptSegment {

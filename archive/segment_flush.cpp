@@ -215,10 +215,11 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
                          "' lies outside the data root, not appended");
         return decision;
     }
-    // A kept row whose file is not as this run left it is forgotten unwritten: the file may
-    // no longer hold what the row would claim. Only a file that holds what its row claims is extended; the file is never created or
-    // truncated on opening. The row's SPS is the rate of this channel's buffer: rows are found
-    // by station and channel, and a channel keeps the rate it was first seen with.
+    // Only a file that holds what its row claims is extended; the file is never created or
+    // truncated on opening. A kept row whose file is not as this run left it is forgotten
+    // unwritten: the file may no longer hold what the row would claim. The row's SPS is the
+    // rate of this channel's buffer: rows are found by station and channel, and a channel
+    // keeps the rate it was first seen with.
     const char* path = fullPath.c_str();
     decision.file = platform::UniqueFd(platform::OpenFile(path, O_WRONLY));
     if (!decision.file.Valid()) {

@@ -82,12 +82,29 @@ inline const std::string kSelectWindowRows =
 // The stations of a creator's rows: CREATER.
 inline const std::string kSelectStationsOfCreator =
     "SELECT DISTINCT STA FROM FILELIST WHERE CREATER=?";
-// A station's rows, oldest first, with every column a row is written again from; TBEGIN and
-// TQTY each as its nearest whole number and the rest (see kSelectWindowRows), so that both
-// pass whole through the SQLite driver: CREATER, STA.
-inline const std::string kSelectStationRows =
+// A station's rows with every column a row is written again from: CREATER and STA as literals
+// (printf pieces, SqlQuote), so that the SQLite driver can stream it, then the order, one of
+// the two below. TBEGIN and TQTY each come as its nearest whole number and the rest (see
+// kSelectWindowRows), so that both pass whole through the SQLite driver.
+inline constexpr const char* kSelectStationRowsOrdered =
     "SELECT CPATH, CH, SPS, GAIN, DATATYPE, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), ROUND(TQTY), "
-    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER=? AND STA=? ORDER BY TBEGIN";
+    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER='%s' AND STA='%s' ORDER BY %s";
+// In the order of their paths, byte by byte, and oldest first within a path: the collation is
+// "" on SQLite (whose text compares byte by byte), kPathByteOrderPostgres on PostgreSQL (whose
+// database collation need not).
+inline constexpr const char* kStationRowsByPath = "CPATH%s, TBEGIN";
+// Channel by channel, each oldest first.
+inline constexpr const char* kStationRowsByChannelTime = "CH, TBEGIN, CPATH";
+inline constexpr const char* kPathByteOrderPostgres = " COLLATE \"C\"";
+// PostgreSQL only: a row when the planner has no statistics of FILELIST, or when more of its
+// rows changed since they were gathered than half of those it has (a bulk load), so that a
+// repair's statements would be planned blind.
+inline const std::string kSelectFileListStatisticsStale =
+    "SELECT 1 FROM pg_stat_user_tables WHERE relid='filelist'::regclass AND "
+    "((last_analyze IS NULL AND last_autoanalyze IS NULL) OR "
+    "n_mod_since_analyze > 1000 + n_live_tup / 2)";
+// PostgreSQL only: the planner's statistics of FILELIST gathered anew.
+inline const std::string kAnalyzeFileList = "ANALYZE FILELIST";
 // Every row of a path among a station's rows: CREATER, STA, CPATH.
 inline const std::string kDeleteStationRowsOfPath =
     "DELETE FROM FILELIST WHERE CREATER=? AND STA=? AND CPATH=?";

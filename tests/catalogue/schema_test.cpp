@@ -12,6 +12,7 @@
 #include "catalogue/creator_name.h"
 #include "catalogue/filelist_statements.h"
 #include "catalogue/span_rows.h"
+#include "catalogue/station_rows.h"
 #include "platform/recordset.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -147,9 +148,13 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          {"filelist_station_begin", "filelist_channel_begin"},
          true},
         {"rows of a station (check)",
-         kSelectStationRows,
-         {creator, station},
-         {"filelist_station_begin", "filelist_channel_begin"}},
+         StationRowsSql(creator, station, StationRowOrder::kByPath, !Sqlite()),
+         {},
+         {"filelist_station_begin", "filelist_channel_begin", "filelist_channel_end"}},
+        {"rows of a station by channel and time (check)",
+         StationRowsSql(creator, station, StationRowOrder::kByChannelTime, !Sqlite()),
+         {},
+         {"filelist_station_begin", "filelist_channel_begin", "filelist_channel_end"}},
         {"delete of a station's rows of a path (check)",
          kDeleteStationRowsOfPath,
          {creator, station, path},

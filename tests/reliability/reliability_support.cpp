@@ -294,11 +294,11 @@ bool SanitizerBuild() {
 FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     : root_(folder_.File("archive")) {
     folder_.Write("korvane.ini",
-                  testsupport::KorvaneIniText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=2\nSIZEMB=1\n"));
+                  testsupport::KorvaneIniText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=3\nSIZEMB=1\n"));
     recwriter::RecordingPlan plan;
     plan.station = "ABC";
     plan.day = 2;
-    plan.frames = 16000;
+    plan.frames = 25000;
     const std::string error = recwriter::WriteRecording(folder_.File("rec.dat"), plan);
     if (!error.empty()) throw std::runtime_error(error);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extract/miniseed_packer.h"
+#include "extract/readable_row.h"
 #include "extract/sample_clock.h"
 #include "extract/segment_samples.h"
 #include "extract/trace_writer.h"
@@ -23,52 +24,45 @@ constexpr int64_t kReadSamples = 1 << 16;
 // and each sample is then tested exactly. Rows that give none are never opened.
 constexpr double kQueryMarginSeconds = 1;
 
-// A row's values checked for reading, or the reason they cannot be.
-struct RowShape {
-    double second = 0, fraction = 0, sps = 0;  // TBEGIN split, and SPS
-    int64_t claimed = 0;                       // samples the row claims
-    int64_t dataOffset = 0;
-};
-
-const char* CheckRow(const WindowRow& row, RowShape* shape) {
-    if (!row.tbeginSecond || !row.tbeginFraction || !row.sps ||
-        !SampleClock::Valid(*row.tbeginSecond, *row.tbeginFraction, *row.sps))
-        return "its catalogue row gives no valid start time and sample rate";
-    if (!row.tqty || ClaimedSampleCount(*row.tqty, *row.sps) < 0)
-        return "its catalogue row gives no valid duration";
-    if (!row.foff || !(*row.foff >= 0 && *row.foff <= 0x1p40) || std::floor(*row.foff) != *row.foff)
-        return "its catalogue row gives no valid data offset";
-    *shape = {*row.tbeginSecond, *row.tbeginFraction, *row.sps,
-              ClaimedSampleCount(*row.tqty, *row.sps), static_cast<int64_t>(*row.foff)};
-    return nullptr;
-}
-
 }  // namespace
 
 ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                              ExtractOutput& output, const ProblemReport& report) {
     const double second = kMicrosecondsPerSecond;
-    WindowRows rows(database, request.creator, request.station, request.channel,
-                    static_cast<double>(request.startUs) / second - kQueryMarginSeconds,
-                    static_cast<double>(request.endUs) / second + kQueryMarginSeconds);
+    const ChannelRows channelRows{request.creator, request.station, request.channel};
     MiniseedPacker packer(request.codes, request.recordLength);
     TraceWriter traces(packer, output);
     ExtractSummary summary;
     std::vector<float> buffer;
-
+    std::string reason;
     WindowRow row;
+
+    // Rows of the channel that no window holds: named, never read. Their TBEGIN lies beyond
+    // what a readable row may have, so that the rule names each.
+    WindowRows unplaced =
+        WindowRows::WithoutStart(database, channelRows, SampleClock::kLatestStart + 1);
+    while (unplaced.Next(&row)) {
+        ReadableRowOf(row, &reason);
+        report(DiskPathOf(request.dataRoot, row.cpath), reason);
+        ++summary.unreadable;
+    }
+
+    WindowRows rows = WindowRows::InWindow(
+        database, channelRows, static_cast<double>(request.startUs) / second - kQueryMarginSeconds,
+        static_cast<double>(request.endUs) / second + kQueryMarginSeconds);
     while (rows.Next(&row)) {
         const std::string path = DiskPathOf(request.dataRoot, row.cpath);
-        RowShape shape;
-        if (const char* invalid = CheckRow(row, &shape)) {
-            report(path, invalid);
+        const std::optional<ReadableRow> readable = ReadableRowOf(row, &reason);
+        if (!readable) {
+            report(path, reason);
             ++summary.unreadable;
             continue;
         }
-        const SampleClock clock(shape.second, shape.fraction, shape.sps);
+        const SampleClock& clock = readable->clock;
+        const int64_t claimed = readable->claimed;
         const int64_t from = std::max(request.startUs, traces.EarliestKept(clock));
-        const int64_t first = clock.FirstAtOrAfter(from, shape.claimed);
-        int64_t end = clock.FirstAtOrAfter(request.endUs, shape.claimed);
+        const int64_t first = clock.FirstAtOrAfter(from, claimed);
+        int64_t end = clock.FirstAtOrAfter(request.endUs, claimed);
         if (first >= end) continue;  // nothing of this row is wanted
 
         if (!IsInsideDataRoot(row.cpath)) {
@@ -78,7 +72,7 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
         }
         SegmentSamples file;
         std::string error;
-        if (!file.Open(path, shape.dataOffset, &error)) {
+        if (!file.Open(path, kSegmentDataOffset, &error)) {
             report(path, error);
             ++summary.unreadable;
             continue;
@@ -86,7 +80,7 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
         if (file.Held() < end) {
             // A short file gives what it holds; a longer one only what its row claims.
             report(path, "holds " + std::to_string(file.Held()) + " of the " +
-                             std::to_string(shape.claimed) + " samples its catalogue row claims");
+                             std::to_string(claimed) + " samples its catalogue row claims");
             ++summary.unreadable;
             end = file.Held();
             if (first >= end) continue;
@@ -109,5 +103,7 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
     output.Commit();
     summary.samples = traces.Samples();
     summary.traces = traces.Traces();
+    summary.records = traces.Records();
+    summary.bytes = traces.Bytes();
     return summary;
 }

@@ -23,6 +23,8 @@ struct ExtractRequest {
 struct ExtractSummary {
     int64_t samples = 0;     // samples written
     int64_t traces = 0;      // continuous traces written
+    int64_t records = 0;     // miniSEED records written
+    int64_t bytes = 0;       // bytes written
     int64_t unreadable = 0;  // rows whose samples in the window could not all be read
 };
 

@@ -2,10 +2,19 @@
 
 #include "catalogue/filelist_statements.h"
 
-WindowRows::WindowRows(CDatabase& database, const std::string& creator, const std::string& station,
-                       const std::string& channel, double fromSeconds, double toSeconds)
-    : statement_(RunQuery(database, kSelectWindowRows,
-                          {creator, station, channel, fromSeconds, toSeconds})) {}
+WindowRows WindowRows::InWindow(CDatabase& database, const ChannelRows& rows, double fromSeconds,
+                                double toSeconds) {
+    return WindowRows(RunQuery(database, kSelectWindowRows,
+                               {rows.creator, rows.station, rows.channel, toSeconds, fromSeconds,
+                                fromSeconds}));
+}
+
+WindowRows WindowRows::WithoutStart(CDatabase& database, const ChannelRows& rows,
+                                    double boundSeconds) {
+    return WindowRows(RunQuery(database, kSelectRowsWithoutStart,
+                               {rows.creator, rows.station, rows.channel, -boundSeconds,
+                                boundSeconds}));
+}
 
 bool WindowRows::Next(WindowRow* row) {
     const SQLHSTMT statement = statement_.Get();

@@ -1,5 +1,6 @@
 #pragma once
-// The rows of a window as extraction reads them, through kSelectWindowRows
+// The rows of a window as extraction reads them, through kSelectWindowRows, and the rows of a
+// channel that belong to no window, through kSelectRowsWithoutStart
 // (catalogue/filelist_statements.h).
 
 #include <optional>
@@ -19,19 +20,34 @@ struct WindowRow {
     std::optional<double> foff;            // byte offset of the first sample in the file
 };
 
-// The rows of one window, fetched one at a time, so that a long window holds one row at once.
+// Which rows of a channel.
+struct ChannelRows {
+    std::string creator;
+    std::string station;
+    std::string channel;
+};
+
+// Rows fetched one at a time, so that a long window holds one row at once.
 class WindowRows {
   public:
-    // Runs the query on `database` (open). Throws CatalogueError when it cannot run.
-    WindowRows(CDatabase& database, const std::string& creator, const std::string& station,
-               const std::string& channel, double fromSeconds, double toSeconds);
-    WindowRows(const WindowRows&) = delete;
-    WindowRows& operator=(const WindowRows&) = delete;
+    // The rows of `rows` whose span meets [fromSeconds, toSeconds), and those starting in it
+    // without a length, in order of TBEGIN. Runs the query on `database` (open). Throws
+    // CatalogueError when it cannot run.
+    static WindowRows InWindow(CDatabase& database, const ChannelRows& rows, double fromSeconds,
+                               double toSeconds);
+    // The rows of `rows` whose TBEGIN is NULL or lies further than `boundSeconds` from 1970.
+    static WindowRows WithoutStart(CDatabase& database, const ChannelRows& rows,
+                                   double boundSeconds);
+
+    WindowRows(WindowRows&&) = default;
 
     // Fills `row` with the next row and returns true; false after the last. Throws
     // CatalogueError when a fetch fails.
     bool Next(WindowRow* row);
 
   private:
+    explicit WindowRows(platform::PreparedStatement statement)
+        : statement_(std::move(statement)) {}
+
     platform::PreparedStatement statement_;
 };

@@ -3,15 +3,23 @@
 // filed. Run on SQLite and on PostgreSQL.
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
@@ -352,6 +360,149 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
                               "/../outside.dat: its catalogue "
                               "path leads out of the data root; not read\n");
     EXPECT_FALSE(fs::exists(Out() + "/outside.mseed")) << "nothing read, no file";
+}
+
+// A row whose TBEGIN, SPS, TQTY or FOFF is NULL or unusable, or whose FOFF is not the data
+// offset, gives nothing and is named: its file is never read as if it held what the row says.
+TEST_P(Extract, RowsThatCannotBeReadAreNamed) {
+    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    File(first);
+    File(third);
+    const std::vector<std::string> segments = SegmentFiles();
+    ASSERT_EQ(segments.size(), 2u);
+    const std::string cpath = fs::relative(segments[0], folder_.Archive()).string();
+    std::string where = cpath;
+    std::replace(where.begin(), where.end(), '/', '\\');
+    where = " WHERE CPATH = '" + where + "'";
+    const std::vector<std::vector<std::string>> kept =
+        Catalogue().Query("SELECT TBEGIN, TQTY, SPS, FOFF FROM FILELIST" + where);
+    ASSERT_EQ(kept.size(), 1u);
+
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* reason;
+    } const cases[] = {
+        {"TQTY", "NULL", "TQTY is NULL"},
+        {"TQTY", "-1", "TQTY -1 gives no sample count"},
+        {"FOFF", "0", "FOFF 0 is not the segment's data offset 512"},
+        {"FOFF", "513", "FOFF 513 is not the segment's data offset 512"},
+        {"FOFF", "NULL", "FOFF is NULL"},
+        {"SPS", "NULL", "SPS is NULL"},
+        {"SPS", "0", "SPS 0 is no usable rate"},
+        {"TBEGIN", "NULL", "TBEGIN is NULL"},
+    };
+    const std::vector<std::string> columns = {"TBEGIN", "TQTY", "SPS", "FOFF"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        Catalogue().Execute(std::string("UPDATE FILELIST SET ") + c.column + " = " + c.value +
+                            where);
+        const std::string file = Out() + "/rows.mseed";
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-01T07:15:00", "2003-02-01T07:17:00", "-o", file});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "korvane-archive: " + segments[0] +
+                                  ": its catalogue row cannot be read: " + c.reason + "\n");
+        ExpectExtracted(file, {TraceOf(third, 0, 3000)});
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == c.column)
+                Catalogue().Execute("UPDATE FILELIST SET " + columns[i] + " = " + kept[0][i] +
+                                    where);
+        }
+    }
+}
+
+// -o naming a FIFO, a device or a socket writes into it; a symbolic link stays, and its target
+// is replaced.
+TEST_P(Extract, OutputIntoSpecialFilesAndThroughLinks) {
+    const RecordingSpec spec = Recording("2003-02-01", 3600, 10);
+    File(spec);
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02", "-o"};
+    auto extractTo = [&](const std::string& output) {
+        std::vector<std::string> args = window;
+        args.push_back(output);
+        return Archive(args);
+    };
+
+    // A reader on a FIFO and on a listening socket, each keeping what it gets.
+    const std::string fifo = Out() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const platform::UniqueFd fifoHeld(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    const std::string socketPath = Out() + "/socket";
+    platform::UniqueFd listening(socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listening.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening.Get(), 1), 0);
+    auto readAll = [](int fd) {
+        std::string bytes;
+        char block[65536];
+        for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+            bytes.append(block, static_cast<size_t>(got));
+        return bytes;
+    };
+    // After the extraction, `release` lets a reader that got no writer end, with nothing.
+    struct Node {
+        std::string path;
+        std::function<std::string()> reader;
+        std::function<void()> release;
+    } const nodes[] = {
+        {fifo,
+         [&] {
+             platform::UniqueFd in(open(fifo.c_str(), O_RDONLY));
+             return readAll(in.Get());
+         },
+         // Through the FIFO itself, even when its name was taken by another file.
+         [&] {
+             platform::UniqueFd(open(("/proc/self/fd/" + std::to_string(fifoHeld.Get())).c_str(),
+                                     O_WRONLY | O_NONBLOCK));
+         }},
+        {socketPath,
+         [&] {
+             platform::UniqueFd in(accept(listening.Get(), nullptr, nullptr));
+             return readAll(in.Get());
+         },
+         [&] {
+             platform::UniqueFd out(socket(AF_UNIX, SOCK_STREAM, 0));
+             connect(out.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+         }},
+    };
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.path);
+        std::future<std::string> received = std::async(std::launch::async, node.reader);
+        const ProgramResult result = extractTo(node.path);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        node.release();
+        const std::string bytes = received.get();
+        ExpectExtracted(folder_.dir.Write("received.mseed", bytes), {TraceOf(spec, 0, 1000)});
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+
+    // A device of its own (the null device's numbers), where the test may make one.
+    const std::string device = Out() + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const ProgramResult result = extractTo(device);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_character_file(device));
+        fs::remove(device);
+    }
+
+    // A chain of two links, relative, to a file that does not exist yet, then to one that does.
+    fs::create_directory(Out() + "/real");
+    fs::create_symlink("real/target.mseed", Out() + "/first");
+    fs::create_symlink("first", Out() + "/link.mseed");
+    for (int round = 0; round < 2; ++round) {
+        const ProgramResult result = extractTo(Out() + "/link.mseed");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(Out() + "/link.mseed"));
+        EXPECT_TRUE(fs::is_symlink(Out() + "/first"));
+        ExpectExtracted(Out() + "/real/target.mseed", {TraceOf(spec, 0, 1000)});
+    }
+    EXPECT_EQ(Names(Out() + "/real"), std::vector<std::string>{"target.mseed"});
 }
 
 TEST_P(Extract, WindowsBefore1970AndAfter2038) {

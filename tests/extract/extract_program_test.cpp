@@ -225,6 +225,12 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
          "2003-02-01T07:16:20.24",
          "2003-02-01T07:16:20.240001",
          {TraceOf(third, 2999, 1)}},
+        // Nine decimals: the start rounds down and the end up to the microsecond, so that a
+        // window given to the nanosecond around a sample keeps it.
+        {"the last sample, to the nanosecond",
+         "2003-02-01T07:16:20.239999999",
+         "2003-02-01T07:16:20.240000001",
+         {TraceOf(third, 2999, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,16 +242,29 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
         ExpectExtracted(file, c.traces);
     }
 
-    // No sample in the window: status 3, nothing written, no file created.
-    for (const auto& [start, end] : std::vector<std::pair<std::string, std::string>>{
-             {"2003-02-01T07:16:30", "2003-02-01T07:17:00"},
-             {"2003-02-01T07:14:00", "2003-02-01T07:15:00.25"},  // ends at the first sample
-             {"2003-02-01T07:16:20.240001", "2003-02-01T07:16:21"}}) {
-        SCOPED_TRACE(start);
+    // No sample in the window: status 3, nothing written, no file created, one line that names
+    // the window asked for.
+    const struct {
+        const char* start;
+        const char* end;
+        const char* asked;
+    } empty[] = {
+        {"2003-02-01T07:16:30", "2003-02-01T07:17",
+         "[2003-02-01T07:16:30Z, 2003-02-01T07:17:00Z)"},
+        // ends at the first sample
+        {"2003-02-01T07:14:00", "2003-032T07:15:00.25",
+         "[2003-02-01T07:14:00Z, 2003-02-01T07:15:00.25Z)"},
+        // starts a microsecond after the last sample
+        {"2003-02-01T07:16:20.240001", "2003,032,07:16:21",
+         "[2003-02-01T07:16:20.240001Z, 2003-02-01T07:16:21Z)"},
+    };
+    for (const auto& c : empty) {
+        SCOPED_TRACE(c.start);
         const ProgramResult result =
-            Archive({"ABC", "BHZ", start, end, "-o", Out() + "/none.mseed"});
+            Archive({"ABC", "BHZ", c.start, c.end, "-o", Out() + "/none.mseed"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, std::string("korvane-archive: no data for ABC BHZ in ") + c.asked +
+                                  "\n");
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(Names(Out()), std::vector<std::string>{"window.mseed"}) << "no temporary file left";
@@ -578,9 +597,11 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
     // To standard output by default; records of the length asked for, FLOAT32, each with
     // blockette 1001 for the microseconds of its start (here .123456).
     std::vector<std::string> args = window;
-    args.insert(args.end(), {"--record-length", "512"});
+    args.insert(args.end(), {"--record-length", "512", "-v"});
     ProgramResult result = Archive(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "korvane-archive: standard output: 1 traces, 54 records, 6000 samples, 27648 bytes\n");
     const std::string file = folder_.dir.Write("stdout.mseed", result.out);
     ExpectExtracted(file, {TraceOf(spec, 0, 6000)});
     const RecordFacts facts = ReadRecordFacts(file);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "cli/commands.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
+#include "extract/station_reading.h"
 #include "extract/window_query.h"
 
 namespace {
@@ -18,6 +20,9 @@ namespace {
 // Exit status of extract (besides those of every command) when some catalogued data could not
 // be read.
 constexpr int kSomeUnreadable = 1;
+
+// The longest wait for a run filing the station that --wait takes: a day.
+constexpr double kLongestWait = 86400;
 
 struct ExtractOptions {
     std::string station;
@@ -31,6 +36,7 @@ struct ExtractOptions {
     std::string seedChannel;
     long long recordLength = kDefaultRecordLength;
     bool verbose = false;
+    double wait = 60;  // seconds
     CLI::Option* seedStationOption = nullptr;  // to tell whether they were given
     CLI::Option* seedChannelOption = nullptr;
 };
@@ -72,6 +78,9 @@ ExtractRequest RequestOf(const ExtractOptions& o) {
                    "not a power of two from " + std::to_string(kMinRecordLength) + " to " +
                        std::to_string(kMaxRecordLength));
     request.recordLength = static_cast<int>(o.recordLength);
+    if (!(o.wait >= 0 && o.wait <= kLongestWait))
+        UsageError("--wait " + std::to_string(o.wait), "not a number of seconds from 0 to 86400");
+    request.lockPatience = std::chrono::milliseconds(std::llround(o.wait * 1000));
     return request;
 }
 
@@ -108,6 +117,11 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         throw CommandFailure{kUsageStatus, failure.what, failure.reason};
     } catch (const PackingFailure& failure) {
         throw CommandFailure{kUsageStatus, "miniSEED packing", failure.text};
+    } catch (const StationBusy& busy) {
+        throw CommandFailure{kUsageStatus, "station " + busy.station,
+                             "a run was still filing it after " +
+                                 std::to_string(busy.patience.count() / 1000) +
+                                 " s; try again later, or give a longer --wait"};
     }
     if (summary.samples > 0 && options.verbose)
         PrintSummary(toStandardOutput ? "standard output" : options.output, summary);
@@ -164,6 +178,11 @@ void AddExtractCommand(CommandLine& line) {
             ->add_option("--seed-channel", options->seedChannel,
                          "channel code of the records, when CHANNEL is not one")
             ->type_name("CODE");
+    command
+        ->add_option("--wait", options->wait,
+                     "longest wait, in seconds, for a run filing the station to end")
+        ->type_name("SECONDS")
+        ->capture_default_str();
     command
         ->add_option("--record-length", options->recordLength,
                      "bytes per record, a power of two from 256 to 65536")

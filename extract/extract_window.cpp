@@ -8,6 +8,7 @@
 #include "extract/readable_row.h"
 #include "extract/sample_clock.h"
 #include "extract/segment_samples.h"
+#include "extract/station_reading.h"
 #include "extract/trace_writer.h"
 #include "extract/window_query.h"
 #include "segment/segment_layout.h"
@@ -30,6 +31,12 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                              ExtractOutput& output, const ProblemReport& report) {
     const double second = kMicrosecondsPerSecond;
     const ChannelRows channelRows{request.creator, request.station, request.channel};
+    // The station as it is before a run or after it: its lock is held shared from here on.
+    StationReading station(request.dataRoot, request.station, request.lockPatience, [&] {
+        report("station " + request.station,
+               "a run is filing it; waiting for its end (at most " +
+                   std::to_string(request.lockPatience.count() / 1000) + " s)");
+    });
     MiniseedPacker packer(request.codes, request.recordLength);
     TraceWriter traces(packer, output);
     ExtractSummary summary;
@@ -47,56 +54,68 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
         ++summary.unreadable;
     }
 
-    WindowRows rows = WindowRows::InWindow(
-        database, channelRows, static_cast<double>(request.startUs) / second - kQueryMarginSeconds,
-        static_cast<double>(request.endUs) / second + kQueryMarginSeconds);
-    while (rows.Next(&row)) {
-        const std::string path = DiskPathOf(request.dataRoot, row.cpath);
-        const std::optional<ReadableRow> readable = ReadableRowOf(row, &reason);
-        if (!readable) {
-            report(path, reason);
-            ++summary.unreadable;
-            continue;
-        }
-        const SampleClock& clock = readable->clock;
-        const int64_t claimed = readable->claimed;
-        const int64_t from = std::max(request.startUs, traces.EarliestKept(clock));
-        const int64_t first = clock.FirstAtOrAfter(from, claimed);
-        int64_t end = clock.FirstAtOrAfter(request.endUs, claimed);
-        if (first >= end) continue;  // nothing of this row is wanted
-
-        if (!IsInsideDataRoot(row.cpath)) {
-            report(path, "its catalogue path leads out of the data root; not read");
-            ++summary.unreadable;
-            continue;
-        }
-        SegmentSamples file;
-        std::string error;
-        if (!file.Open(path, kSegmentDataOffset, &error)) {
-            report(path, error);
-            ++summary.unreadable;
-            continue;
-        }
-        if (file.Held() < end) {
-            // A short file gives what it holds; a longer one only what its row claims.
-            report(path, "holds " + std::to_string(file.Held()) + " of the " +
-                             std::to_string(claimed) + " samples its catalogue row claims");
-            ++summary.unreadable;
-            end = file.Held();
-            if (first >= end) continue;
-        }
-
-        for (int64_t at = first; at < end;) {
-            const auto count = static_cast<size_t>(std::min(end - at, kReadSamples));
-            buffer.resize(count);
-            if (!file.Read(at, count, buffer.data(), &error)) {
-                report(path, error);
+    // Without the lock, a file that does not match its row may be one a run is changing: once
+    // that run's lock is had, the rows are read again. Samples already written are not written
+    // twice (TraceWriter::EarliestKept).
+    for (bool readAgain = true; readAgain;) {
+        readAgain = false;
+        WindowRows rows = WindowRows::InWindow(
+            database, channelRows,
+            static_cast<double>(request.startUs) / second - kQueryMarginSeconds,
+            static_cast<double>(request.endUs) / second + kQueryMarginSeconds);
+        while (!readAgain && rows.Next(&row)) {
+            const std::string path = DiskPathOf(request.dataRoot, row.cpath);
+            const std::optional<ReadableRow> readable = ReadableRowOf(row, &reason);
+            if (!readable) {
+                report(path, reason);
                 ++summary.unreadable;
-                break;
+                continue;
             }
-            if (at == first) traces.BeginRun(clock, first);
-            traces.Append(buffer.data(), count);
-            at += static_cast<int64_t>(count);
+            const SampleClock& clock = readable->clock;
+            const int64_t claimed = readable->claimed;
+            const int64_t from = std::max(request.startUs, traces.EarliestKept(clock));
+            const int64_t first = clock.FirstAtOrAfter(from, claimed);
+            int64_t end = clock.FirstAtOrAfter(request.endUs, claimed);
+            if (first >= end) continue;  // nothing of this row is wanted
+
+            if (!IsInsideDataRoot(row.cpath)) {
+                report(path, "its catalogue path leads out of the data root; not read");
+                ++summary.unreadable;
+                continue;
+            }
+            // A file that does not match: named, unless a run began and the rows are read again.
+            auto mismatch = [&](const std::string& why) {
+                readAgain = station.LockIfARunBegan();
+                if (readAgain) return;
+                report(path, why);
+                ++summary.unreadable;
+            };
+            SegmentSamples file;
+            std::string error;
+            if (!file.Open(path, kSegmentDataOffset, &error)) {
+                mismatch(error);
+                continue;
+            }
+            if (file.Held() < end) {
+                // A short file gives what it holds; a longer one only what its row claims.
+                mismatch("holds " + std::to_string(file.Held()) + " of the " +
+                         std::to_string(claimed) + " samples its catalogue row claims");
+                if (readAgain) break;
+                end = file.Held();
+                if (first >= end) continue;
+            }
+
+            for (int64_t at = first; at < end;) {
+                const auto count = static_cast<size_t>(std::min(end - at, kReadSamples));
+                buffer.resize(count);
+                if (!file.Read(at, count, buffer.data(), &error)) {
+                    mismatch(error);
+                    break;
+                }
+                if (at == first) traces.BeginRun(clock, first);
+                traces.Append(buffer.data(), count);
+                at += static_cast<int64_t>(count);
+            }
         }
     }
     traces.Finish();

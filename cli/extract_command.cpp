@@ -14,6 +14,7 @@
 #include "extract/miniseed_packer.h"
 #include "extract/station_reading.h"
 #include "extract/window_query.h"
+#include "segment/format_text.h"
 
 namespace {
 
@@ -119,9 +120,9 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         throw CommandFailure{kUsageStatus, "miniSEED packing", failure.text};
     } catch (const StationBusy& busy) {
         throw CommandFailure{kUsageStatus, "station " + busy.station,
-                             "a run was still filing it after " +
-                                 std::to_string(busy.patience.count() / 1000) +
-                                 " s; try again later, or give a longer --wait"};
+                             FormatText("a run was still filing it after %g s; try again later, "
+                                        "or give a longer --wait",
+                                        static_cast<double>(busy.patience.count()) / 1000)};
     }
     if (summary.samples > 0 && options.verbose)
         PrintSummary(toStandardOutput ? "standard output" : options.output, summary);

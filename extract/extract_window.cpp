@@ -11,6 +11,7 @@
 #include "extract/station_reading.h"
 #include "extract/trace_writer.h"
 #include "extract/window_query.h"
+#include "segment/format_text.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"
 #include "timecalc/utc_parse.h"
@@ -34,8 +35,8 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
     // The station as it is before a run or after it: its lock is held shared from here on.
     StationReading station(request.dataRoot, request.station, request.lockPatience, [&] {
         report("station " + request.station,
-               "a run is filing it; waiting for its end (at most " +
-                   std::to_string(request.lockPatience.count() / 1000) + " s)");
+               FormatText("a run is filing it; waiting for its end (at most %g s)",
+                          static_cast<double>(request.lockPatience.count()) / 1000));
     });
     MiniseedPacker packer(request.codes, request.recordLength);
     TraceWriter traces(packer, output);
@@ -54,9 +55,11 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
         ++summary.unreadable;
     }
 
-    // Without the lock, a file that does not match its row may be one a run is changing: once
-    // that run's lock is had, the rows are read again. Samples already written are not written
-    // twice (TraceWriter::EarliestKept).
+    // Without the lock (no lock file), samples are passed on only while there is still no lock
+    // file: a run makes it before it changes anything, so that what was read until then is the
+    // station before the run. Once one appears, or a file does not match its row, the run's
+    // lock is taken and the rows are read again: what was written stays, the rest comes from
+    // the station after the run (samples are never written twice: TraceWriter::EarliestKept).
     for (bool readAgain = true; readAgain;) {
         readAgain = false;
         WindowRows rows = WindowRows::InWindow(
@@ -112,6 +115,8 @@ ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                     mismatch(error);
                     break;
                 }
+                readAgain = station.LockIfARunBegan();
+                if (readAgain) break;
                 if (at == first) traces.BeginRun(clock, first);
                 traces.Append(buffer.data(), count);
                 at += static_cast<int64_t>(count);

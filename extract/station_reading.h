@@ -3,8 +3,9 @@
 // sees the station as it was before the run or after it, never a mix of old rows and new files.
 // Runs hold the station's lock exclusively from their first segment to their end; a reader
 // holds it shared while it reads. A station without a lock file (filed before runs took it, or
-// not yet filed) is read without it; should one of its files then not match its row, a run may
-// have begun meanwhile: the reader takes the lock that run made and reads the rows again.
+// not yet filed) is read without it; a run makes the lock file before it changes anything, so
+// that the reader, asking again before it passes samples on, learns when a run began, takes the
+// lock that run made and reads the rows again.
 
 #include <chrono>
 #include <functional>
@@ -28,10 +29,10 @@ class StationReading {
 
     bool Locked() const { return lock_.Valid(); }
 
-    // For a reader without the lock that met a file that does not match its row: true when a
-    // lock file has appeared since (a run may have started), after taking it as the constructor
-    // does; the rows must then be read again. False when the station still has no lock file,
-    // or the lock is held already. Throws StationBusy as the constructor does.
+    // For a reader without the lock: true when a lock file has appeared since (a run may have
+    // begun), after taking it as the constructor does; the rows must then be read again. False
+    // when the station still has no lock file, or the lock is held already. Throws StationBusy
+    // as the constructor does.
     bool LockIfARunBegan();
 
   private:

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -522,6 +523,54 @@ TEST_P(Extract, OutputIntoSpecialFilesAndThroughLinks) {
         ExpectExtracted(Out() + "/real/target.mseed", {TraceOf(spec, 0, 1000)});
     }
     EXPECT_EQ(Names(Out() + "/real"), std::vector<std::string>{"target.mseed"});
+}
+
+// korvane files the same recording again while extractions run beside it: each sees the station
+// before that run or after it (here the same samples), never an old row with a new file. Half
+// the runs start on a station without a lock file, which the run then makes.
+TEST_P(Extract, AnExtractionBesideARefilingSeesTheStationWhole) {
+    const RecordingSpec spec = Recording("2003-02-01", 7 * 3600, 600);
+    File(spec);
+    ASSERT_EQ(SegmentFiles().size(), 12u) << "segments of 59 s";
+    const std::string lockFile = folder_.Archive() + "/ABC/.korvane.lock";
+    ASSERT_TRUE(fs::exists(lockFile));
+    const std::string file = Out() + "/beside.mseed";
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01T07:00:00", "2003-02-01T07:10:00",
+                                             "-o", file};
+    const std::string waited =
+        "korvane-archive: station ABC: a run is filing it; waiting for its end (at most 60 s)\n";
+    int extractions = 0;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        if (run % 2 == 1) fs::remove(lockFile);
+        std::future<ProgramResult> refiling =
+            std::async(std::launch::async, [&] { return folder_.Run({"rec.dat", "ABC"}); });
+        // At least one extraction while the run goes on, and a few at most.
+        for (int n = 0; n < 8; ++n) {
+            const ProgramResult result = Archive(window);
+            ++extractions;
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_TRUE(result.err.empty() || result.err == waited) << result.err;
+            ExpectTraces(DecodeWithLibmseed(file), {TraceOf(spec, 0, 60000)}, "libmseed");
+            if (refiling.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+        }
+        EXPECT_EQ(refiling.get().exitCode, 0);
+    }
+    EXPECT_GE(extractions, 4);
+
+    // A run that holds the station longer than --wait: status 2, nothing written.
+    platform::UniqueFd lock(open(lockFile.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
+    std::vector<std::string> args = window;
+    args.back() = Out() + "/busy.mseed";
+    args.insert(args.end(), {"--wait", "0.1"});
+    const ProgramResult busy = Archive(args);
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_EQ(busy.err,
+              "korvane-archive: station ABC: a run is filing it; waiting for its end (at most "
+              "0.1 s)\nkorvane-archive: station ABC: a run was still filing it after 0.1 s; try "
+              "again later, or give a longer --wait\n");
+    EXPECT_FALSE(fs::exists(Out() + "/busy.mseed"));
 }
 
 TEST_P(Extract, WindowsBefore1970AndAfter2038) {

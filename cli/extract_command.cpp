@@ -12,8 +12,8 @@
 #include "cli/commands.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
-#include "extract/station_reading.h"
-#include "extract/window_query.h"
+#include "station/station_reading.h"
+#include "catalogue/window_rows.h"
 #include "segment/format_text.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "extract/miniseed_packer.h"
-#include "extract/readable_row.h"
-#include "extract/sample_clock.h"
+#include "catalogue/readable_row.h"
+#include "segment/sample_clock.h"
 #include "extract/segment_samples.h"
-#include "extract/station_reading.h"
+#include "station/station_reading.h"
 #include "extract/trace_writer.h"
-#include "extract/window_query.h"
+#include "catalogue/window_rows.h"
 #include "segment/format_text.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"

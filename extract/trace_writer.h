@@ -17,7 +17,7 @@
 
 #include "extract/extract_output.h"
 #include "extract/miniseed_packer.h"
-#include "extract/sample_clock.h"
+#include "segment/sample_clock.h"
 
 class TraceWriter {
   public:

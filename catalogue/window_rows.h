@@ -1,7 +1,7 @@
 #pragma once
-// The rows of a window as extraction reads them, through kSelectWindowRows, and the rows of a
-// channel that belong to no window, through kSelectRowsWithoutStart
-// (catalogue/filelist_statements.h).
+// The rows of a window as the readers of the archive's samples (extract, the data service) read
+// them, through kSelectWindowRows, and the rows of a channel that belong to no window, through
+// kSelectRowsWithoutStart (catalogue/filelist_statements.h).
 
 #include <optional>
 #include <string>

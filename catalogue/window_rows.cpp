@@ -1,4 +1,4 @@
-#include "extract/window_query.h"
+#include "catalogue/window_rows.h"
 
 #include "catalogue/filelist_statements.h"
 

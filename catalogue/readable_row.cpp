@@ -1,4 +1,4 @@
-#include "extract/readable_row.h"
+#include "catalogue/readable_row.h"
 
 #include "segment/format_text.h"
 #include "segment/segment_layout.h"

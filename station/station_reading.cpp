@@ -1,4 +1,4 @@
-#include "extract/station_reading.h"
+#include "station/station_reading.h"
 
 #include <errno.h>
 #include <sys/file.h>

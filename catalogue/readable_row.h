@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "segment/sample_clock.h"
 #include "catalogue/window_rows.h"
+#include "segment/sample_clock.h"
 
 // A row's values as a reader takes them: when its samples lie, and how many it claims. Its
 // samples start at the segment layout's data offset (kSegmentDataOffset), the only FOFF a

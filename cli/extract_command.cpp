@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/window_rows.h"
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
-#include "station/station_reading.h"
-#include "catalogue/window_rows.h"
 #include "segment/format_text.h"
+#include "station/station_reading.h"
 
 namespace {
 

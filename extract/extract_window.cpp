@@ -4,16 +4,16 @@
 #include <cmath>
 #include <vector>
 
-#include "extract/miniseed_packer.h"
 #include "catalogue/readable_row.h"
-#include "segment/sample_clock.h"
-#include "extract/segment_samples.h"
-#include "station/station_reading.h"
-#include "extract/trace_writer.h"
 #include "catalogue/window_rows.h"
+#include "extract/miniseed_packer.h"
+#include "extract/segment_samples.h"
+#include "extract/trace_writer.h"
 #include "segment/format_text.h"
+#include "segment/sample_clock.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"
+#include "station/station_reading.h"
 #include "timecalc/utc_parse.h"
 
 namespace {

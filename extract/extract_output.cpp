@@ -144,7 +144,15 @@ class FileOutputStream : public ExtractOutput {
     }
 
     void Commit() override {
-        if (!file_.Valid()) return;  // nothing was written: no file
+        if (!file_.Valid()) {
+            // Nothing was written: no file. A reader waiting on a FIFO is let go with nothing.
+            std::string target = path_;
+            struct stat status {};
+            if (FollowLinks(&target) && stat(target.c_str(), &status) == 0 &&
+                S_ISFIFO(status.st_mode))
+                platform::UniqueFd(platform::OpenFile(target.c_str(), O_WRONLY | O_NONBLOCK));
+            return;
+        }
         if (file_.Close() != 0) throw OutputFailure{path_, std::strerror(errno)};
         if (temporary_.empty()) return;  // a node written into
         SignalsHeld held;

@@ -502,6 +502,18 @@ TEST_P(Extract, OutputIntoSpecialFilesAndThroughLinks) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_socket(socketPath));
 
+    // No data: a reader of the FIFO is let go with nothing.
+    {
+        std::future<std::string> received = std::async(std::launch::async, nodes[0].reader);
+        const ProgramResult result = Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", fifo});
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        if (received.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader of the FIFO still waits";
+            nodes[0].release();
+        }
+        EXPECT_EQ(received.get(), "");
+    }
+
     // A device of its own (the null device's numbers), where the test may make one.
     const std::string device = Out() + "/null";
     if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {

@@ -2,7 +2,8 @@
 // The picture of availability: one row per station and channel (all its rates together),
 // labelled with its name and its coverage of the time drawn; data as bars, gaps between them
 // in red, and red too outside a row's own data where other rows have data, the lane grey where
-// none has; under a UTC time axis. Collected as a sink while the series stream by, drawn with cairo afterwards.
+// none has; under a UTC time axis. Collected as a sink while the series stream by, drawn with cairo
+// afterwards.
 
 #include <cstddef>
 #include <cstdint>

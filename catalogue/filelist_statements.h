@@ -63,10 +63,11 @@ inline const std::string kSelectOldestSegments =
 // --- the reading program's statements ---
 
 // The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets a
-// window, earliest first (the parameters below, in seconds since 1970). Served by an index, no table scan: both data sources choose
-// filelist_station_begin (equality on creator and station, a range on TBEGIN, the rows in the
-// query's order), testing channel and end on the rows it gives; filelist_channel_end (equality
-// on creator, station and channel, a range on the end) would serve too.
+// window, earliest first (the parameters below, in seconds since 1970). Served by an index, no
+// table scan: both data sources choose filelist_station_begin (equality on creator and station, a
+// range on TBEGIN, the rows in the query's order), testing channel and end on the rows it gives;
+// filelist_channel_end (equality on creator, station and channel, a range on the end) would serve
+// too.
 //
 // TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
 // through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,

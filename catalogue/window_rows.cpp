@@ -4,16 +4,16 @@
 
 WindowRows WindowRows::InWindow(CDatabase& database, const ChannelRows& rows, double fromSeconds,
                                 double toSeconds) {
-    return WindowRows(RunQuery(database, kSelectWindowRows,
-                               {rows.creator, rows.station, rows.channel, toSeconds, fromSeconds,
-                                fromSeconds}));
+    return WindowRows(
+        RunQuery(database, kSelectWindowRows,
+                 {rows.creator, rows.station, rows.channel, toSeconds, fromSeconds, fromSeconds}));
 }
 
 WindowRows WindowRows::WithoutStart(CDatabase& database, const ChannelRows& rows,
                                     double boundSeconds) {
-    return WindowRows(RunQuery(database, kSelectRowsWithoutStart,
-                               {rows.creator, rows.station, rows.channel, -boundSeconds,
-                                boundSeconds}));
+    return WindowRows(
+        RunQuery(database, kSelectRowsWithoutStart,
+                 {rows.creator, rows.station, rows.channel, -boundSeconds, boundSeconds}));
 }
 
 bool WindowRows::Next(WindowRow* row) {

@@ -46,8 +46,7 @@ class WindowRows {
     bool Next(WindowRow* row);
 
   private:
-    explicit WindowRows(platform::PreparedStatement statement)
-        : statement_(std::move(statement)) {}
+    explicit WindowRows(platform::PreparedStatement statement) : statement_(std::move(statement)) {}
 
     platform::PreparedStatement statement_;
 };

@@ -37,7 +37,7 @@ struct ExtractOptions {
     std::string seedChannel;
     long long recordLength = kDefaultRecordLength;
     bool verbose = false;
-    double wait = 60;  // seconds
+    double wait = 60;                          // seconds
     CLI::Option* seedStationOption = nullptr;  // to tell whether they were given
     CLI::Option* seedChannelOption = nullptr;
 };

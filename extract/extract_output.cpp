@@ -177,8 +177,7 @@ class FileOutputStream : public ExtractOutput {
     // file beside it, under a name no other file has, renamed over it by Commit.
     void CreateTemporary(const std::string& target) {
         const size_t slash = target.rfind('/');
-        const std::string directory =
-            slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         CatchTerminatingSignals();
         for (int attempt = 0;; ++attempt) {

@@ -38,11 +38,12 @@ using ProblemReport = std::function<void(const std::string& what, const std::str
 // Writes the samples of the rows of `request` that lie within its window to `output`, as
 // miniSEED records, and commits the output (a file is created only when something was
 // written). The station is read under its lock, shared (station/station_reading.h), so that a
-// run filing it is seen whole or not at all; waiting for one is told to `report` once. Rows are taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS,
-// rounded to the microsecond, and is extracted when it lies within the window and at least
-// half a period after the last sample written. A row's file is read only for the samples it
-// gives. Throws CatalogueError (catalogue/query_columns.h) when the catalogue fails, OutputFailure
-// when the output does, PackingFailure when libmseed does, StationBusy when a run holds the
-// station beyond request.lockPatience.
+// run filing it is seen whole or not at all; waiting for one is told to `report` once. Rows are
+// taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS, rounded to the microsecond,
+// and is extracted when it lies within the window and at least half a period after the last sample
+// written. A row's file is read only for the samples it gives. Throws CatalogueError
+// (catalogue/query_columns.h) when the catalogue fails, OutputFailure when the output does,
+// PackingFailure when libmseed does, StationBusy when a run holds the station beyond
+// request.lockPatience.
 ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                              ExtractOutput& output, const ProblemReport& report);

@@ -225,8 +225,7 @@ TEST_P(AvailabilityProgram, FailuresOfCatalogueAndOutput) {
     // A picture that cannot be created: named with the reason before any report is written.
     const ProgramResult picture = Archive({"--plot", "no/such/folder/abc.png"});
     EXPECT_EQ(picture.exitCode, 2);
-    EXPECT_EQ(picture.err,
-              "korvane-archive: no/such/folder/abc.png: No such file or directory\n");
+    EXPECT_EQ(picture.err, "korvane-archive: no/such/folder/abc.png: No such file or directory\n");
     EXPECT_EQ(picture.out, "");
 
     // A catalogue without its table.

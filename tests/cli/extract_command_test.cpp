@@ -145,8 +145,8 @@ TEST_F(ArchiveCommandLine, RefusesToWriteMiniseedToATerminal) {
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errors[1], STDERR_FILENO) < 0 ||
             chdir(folder_.Path().c_str()) != 0)
             _exit(127);
-        execl(program.c_str(), program.c_str(), "extract", "ABC", "BHZ", "2003-02-01",
-              "2003-02-02", static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "extract", "ABC", "BHZ", "2003-02-01", "2003-02-02",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errors[1]);

@@ -4,19 +4,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,8 +24,8 @@
 
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
-#include "tests/support/program_runner.h"
 #include "tests/extract/miniseed_decoders.h"
+#include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {
@@ -250,8 +250,7 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
         const char* end;
         const char* asked;
     } empty[] = {
-        {"2003-02-01T07:16:30", "2003-02-01T07:17",
-         "[2003-02-01T07:16:30Z, 2003-02-01T07:17:00Z)"},
+        {"2003-02-01T07:16:30", "2003-02-01T07:17", "[2003-02-01T07:16:30Z, 2003-02-01T07:17:00Z)"},
         // ends at the first sample
         {"2003-02-01T07:14:00", "2003-032T07:15:00.25",
          "[2003-02-01T07:14:00Z, 2003-02-01T07:15:00.25Z)"},
@@ -264,8 +263,8 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
         const ProgramResult result =
             Archive({"ABC", "BHZ", c.start, c.end, "-o", Out() + "/none.mseed"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, std::string("korvane-archive: no data for ABC BHZ in ") + c.asked +
-                                  "\n");
+        EXPECT_EQ(result.err,
+                  std::string("korvane-archive: no data for ABC BHZ in ") + c.asked + "\n");
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(Names(Out()), std::vector<std::string>{"window.mseed"}) << "no temporary file left";
@@ -505,7 +504,8 @@ TEST_P(Extract, OutputIntoSpecialFilesAndThroughLinks) {
     // No data: a reader of the FIFO is let go with nothing.
     {
         std::future<std::string> received = std::async(std::launch::async, nodes[0].reader);
-        const ProgramResult result = Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", fifo});
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", fifo});
         EXPECT_EQ(result.exitCode, 3) << result.err;
         if (received.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "the reader of the FIFO still waits";
@@ -547,16 +547,17 @@ TEST_P(Extract, AnExtractionBesideARefilingSeesTheStationWhole) {
     const std::string lockFile = folder_.Archive() + "/ABC/.korvane.lock";
     ASSERT_TRUE(fs::exists(lockFile));
     const std::string file = Out() + "/beside.mseed";
-    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01T07:00:00", "2003-02-01T07:10:00",
-                                             "-o", file};
+    const std::vector<std::string> window = {
+        "ABC", "BHZ", "2003-02-01T07:00:00", "2003-02-01T07:10:00", "-o", file};
     const std::string waited =
         "korvane-archive: station ABC: a run is filing it; waiting for its end (at most 60 s)\n";
     int extractions = 0;
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         if (run % 2 == 1) fs::remove(lockFile);
-        std::future<ProgramResult> refiling =
-            std::async(std::launch::async, [&] { return folder_.Run({"rec.dat", "ABC"}); });
+        std::future<ProgramResult> refiling = std::async(std::launch::async, [&] {
+            return folder_.Run({"rec.dat", "ABC"});
+        });
         // At least one extraction while the run goes on, and a few at most.
         for (int n = 0; n < 8; ++n) {
             const ProgramResult result = Archive(window);
@@ -661,8 +662,9 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
     args.insert(args.end(), {"--record-length", "512", "-v"});
     ProgramResult result = Archive(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err,
-              "korvane-archive: standard output: 1 traces, 54 records, 6000 samples, 27648 bytes\n");
+    EXPECT_EQ(
+        result.err,
+        "korvane-archive: standard output: 1 traces, 54 records, 6000 samples, 27648 bytes\n");
     const std::string file = folder_.dir.Write("stdout.mseed", result.out);
     ExpectExtracted(file, {TraceOf(spec, 0, 6000)});
     const RecordFacts facts = ReadRecordFacts(file);

@@ -63,19 +63,32 @@ inline const std::string kSelectOldestSegments =
 // --- the reading program's statements ---
 
 // The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets a
-// window, earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
-// 1970. Served by an index, no table scan: both data sources choose
-// filelist_station_begin (equality on creator and station, a range on TBEGIN, the rows in the
-// query's order), testing channel and end on the rows it gives; filelist_channel_end (equality
-// on creator, station and channel, a range on the end) would serve too.
+// window, earliest first (the parameters below, in seconds since 1970). Served by an index, no
+// table scan: both data sources choose filelist_station_begin (equality on creator and station, a
+// range on TBEGIN, the rows in the query's order), testing channel and end on the rows it gives;
+// filelist_channel_end (equality on creator, station and channel, a range on the end) would serve
+// too.
 //
 // TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
 // through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
 // while a whole second and a fraction of at most a half each pass whole.
+//
+// A row that starts within the window but gives no length (TQTY NULL or negative) is among
+// them too, so that the reader can name it rather than pass it over: CREATER, STA, CH, the
+// window's end, its start, and its start again.
 inline const std::string kSelectWindowRows =
     "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
-    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN < ? AND "
+    "(TBEGIN + TQTY > ? OR (TBEGIN >= ? AND (TQTY IS NULL OR TQTY < 0))) "
     "ORDER BY TBEGIN, CPATH";
+// The rows of one creator's channel of one station whose TBEGIN gives no time at all (NULL, or
+// beyond the given bound either way, which takes in infinities and PostgreSQL's NaN), with the
+// columns of kSelectWindowRows: they belong to no window, and the reader names them: CREATER,
+// STA, CH, the bound's negative, the bound.
+inline const std::string kSelectRowsWithoutStart =
+    "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND "
+    "(TBEGIN IS NULL OR TBEGIN < ? OR TBEGIN > ?) ORDER BY CPATH";
 
 // --- check ---
 

@@ -1,14 +1,14 @@
 #include "check/check_report.h"
 
-#include "util/escape.h"
+#include "util/printable_text.h"
 
 void CheckReport::Finding(const std::string& cpath, const ::Finding& finding) const {
-    lines_(std::string(FindingKindName(finding.kind)) + "\t" + EscapeControlBytes(cpath) + "\t" +
-           EscapeControlBytes(finding.detail));
+    lines_(std::string(FindingKindName(finding.kind)) + "\t" + PrintableText(cpath) + "\t" +
+           PrintableText(finding.detail));
 }
 
 void CheckReport::Action(const std::string& cpath, const std::string& action) const {
-    lines_("repair\t" + EscapeControlBytes(cpath) + "\t" + EscapeControlBytes(action));
+    lines_("repair\t" + PrintableText(cpath) + "\t" + PrintableText(action));
 }
 
 void CheckReport::Summary(const std::string& station, const StationTally& tally) const {
@@ -19,5 +19,5 @@ void CheckReport::Summary(const std::string& station, const StationTally& tally)
                 std::to_string(tally.kinds[i]);
     }
     text += "; repaired " + std::to_string(tally.repaired) + ", left " + std::to_string(tally.left);
-    lines_("summary\t" + EscapeControlBytes(station) + "\t" + text);
+    lines_("summary\t" + PrintableText(station) + "\t" + text);
 }

@@ -11,7 +11,7 @@
 #include "segment/segment_path.h"
 #include "segment/segment_start.h"
 #include "timecalc/calendar.h"
-#include "util/escape.h"
+#include "util/printable_text.h"
 #include "util/format_text.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::string Optional(const std::optional<double>& value) {
 
 // A name in quotes, its control bytes as \xNN.
 std::string Quoted(const std::string& name) {
-    return "\"" + EscapeControlBytes(name) + "\"";
+    return "\"" + PrintableText(name) + "\"";
 }
 
 std::string StartText(const SegmentStartTime& t) {

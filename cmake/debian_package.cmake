@@ -10,9 +10,12 @@ root, each catalogued as a row of the table FILELIST in an ODBC data source
 (SQLite or PostgreSQL). Data that continues a channel's latest segment is
 appended to it; a per-station storage limit deletes the oldest segments.
 .
-korvane-archive reads the archive back: it extracts a time window of a channel
-as miniSEED. korvane-init-catalogue creates the catalogue table and
-korvane-sqlite-dsn registers a SQLite catalogue as an ODBC data source.")
+korvane-archive reads the archive back with three commands: extract writes a
+time window of a channel as miniSEED, availability tells what the archive holds
+and where data is missing (text, JSON, CSV and a picture), and check compares
+the catalogue with the segment files and, with --repair, sets them right.
+korvane-init-catalogue creates the catalogue table and korvane-sqlite-dsn
+registers a SQLite catalogue as an ODBC data source.")
 set(KORVANE_PACKAGE_MAINTAINER "korvane maintainers <korvane@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${KORVANE_PACKAGE_MAINTAINER})

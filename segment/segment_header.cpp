@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "util/escape.h"
+#include "util/printable_text.h"
 #include "util/format_text.h"
 #include "util/utf8.h"
 
@@ -73,7 +73,7 @@ std::string HeaderText(std::string_view station, std::string_view channel,
 
 // `text` shown in an error: quoted, at most 40 bytes, control bytes as \xNN.
 std::string Shown(std::string_view text) {
-    return "\"" + EscapeControlBytes(text.substr(0, 40)) + (text.size() > 40 ? "...\"" : "\"");
+    return "\"" + PrintableText(text.substr(0, 40)) + (text.size() > 40 ? "...\"" : "\"");
 }
 
 // Reads `count` groups of digits of the given widths, separated by single blanks.

@@ -114,8 +114,12 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
         {"rows of a window (extract)",
          kSelectWindowRows,
-         {creator, station, channel, 1044083699.0, 1044087301.0},
+         {creator, station, channel, 1044087301.0, 1044083699.0, 1044083699.0},
          {"filelist_station_begin"}},
+        {"rows of a channel without a start (extract)",
+         kSelectRowsWithoutStart,
+         {creator, station, channel, -1e12 - 1, 1e12 + 1},
+         {"filelist_station_begin", "filelist_channel_begin"}},
         {"span rows of every station (availability)",
          SpanRowsSql(everyStation),
          {},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "extract/miniseed_packer.h"
-#include "extract/sample_clock.h"
+#include "segment/sample_clock.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/escape.h"
+#include "util/printable_text.h"
 #include "util/format_text.h"
 #include "util/little_endian.h"
 #include "util/utf8.h"
@@ -20,7 +20,7 @@ TEST(FormatText, WritesWhateverLengthTheValuesNeed) {
     EXPECT_EQ(FormatText("%s", ""), "");
 }
 
-TEST(EscapeControlBytes, OnlyControlBytesBecomeHex) {
+TEST(PrintableText, OnlyControlBytesBecomeHex) {
     const struct {
         std::string_view text, shown;
     } cases[] = {
@@ -31,7 +31,7 @@ TEST(EscapeControlBytes, OnlyControlBytesBecomeHex) {
         {"\xD0\x9C \xFF", "\xD0\x9C \xFF"},  // bytes above 0x7F stay as they are
         {"back\\slash", "back\\slash"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.shown) << c.shown;
+    for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
 }
 
 TEST(Utf8, OneStrictRuleForSequences) {

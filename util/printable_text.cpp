@@ -1,6 +1,6 @@
-#include "util/escape.h"
+#include "util/printable_text.h"
 
-std::string EscapeControlBytes(std::string_view text) {
+std::string PrintableText(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown;
     shown.reserve(text.size());

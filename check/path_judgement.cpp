@@ -26,7 +26,10 @@ std::string Optional(const std::optional<double>& value) {
 
 // A name in quotes, its control bytes as \xNN.
 std::string Quoted(const std::string& name) {
-    return "\"" + PrintableText(name) + "\"";
+    std::string quoted = "\"";  // appended, as segment_header.cpp's Shown, for GCC 12 at -O3
+    quoted += PrintableText(name);
+    quoted += '"';
+    return quoted;
 }
 
 std::string StartText(const SegmentStartTime& t) {

@@ -73,7 +73,11 @@ std::string HeaderText(std::string_view station, std::string_view channel,
 
 // `text` shown in an error: quoted, at most 40 bytes, control bytes as \xNN.
 std::string Shown(std::string_view text) {
-    return "\"" + PrintableText(text.substr(0, 40)) + (text.size() > 40 ? "...\"" : "\"");
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "x" + string.
+    std::string shown = "\"";
+    shown += PrintableText(text.substr(0, 40));
+    shown += text.size() > 40 ? "...\"" : "\"";
+    return shown;
 }
 
 // Reads `count` groups of digits of the given widths, separated by single blanks.

@@ -114,6 +114,12 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          kSelectWindowRows,
          {creator, station, channel, 1044083699.0, 1044087301.0},
          {"filelist_station_begin"}},
+        // serve: the channels a request may name, with their extents.
+        {"channel extents (serve)",
+         kSelectChannelExtents,
+         {creator, 1044083699.0, 1044087301.0},
+         {"filelist_channel_begin"},
+         true},
         {"span rows of every station (availability)",
          SpanRowsSql(everyStation),
          {},

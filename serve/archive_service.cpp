@@ -1,0 +1,162 @@
+#include "serve/archive_service.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "catalogue/channel_extents.h"
+#include "serve/dataselect.h"
+#include "serve/fdsn_error.h"
+#include "serve/wadl.h"
+
+namespace {
+
+constexpr const char* kDataselectPath = "/fdsnws/dataselect/1/";
+constexpr const char* kAvailabilityPath = "/fdsnws/availability/1/";
+constexpr const char* kMiniseedType = "application/vnd.fdsn.mseed";
+
+// Bytes held between the thread that makes a response and the connection that sends it.
+constexpr size_t kPipeBytes = 256 * 1024;
+
+// A catalogue that cannot be reached or read: answered with 503.
+struct CatalogueDown {
+    std::string text;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The request's parameters: the URL's arguments of a GET, the body of a POST.
+FdsnRequest ParametersOf(FdsnService service, const HttpRequest& request) {
+    if (request.method == "POST") {
+        if (!request.arguments.empty())
+            throw ParameterError{"a POST takes its parameters in its body, not in the URL"};
+        return ParsePostBody(service, request.body);
+    }
+    return ParseQueryArguments(service, request.arguments);
+}
+
+// The widest window of the request's selections, in seconds; open ends reach the calendar's.
+std::pair<double, double> WindowSeconds(const FdsnRequest& request) {
+    double from = static_cast<double>(kFirstSecondOfYear10000);
+    double to = static_cast<double>(kFirstSecondOfYear1);
+    for (const Selection& selection : request.selections) {
+        from = std::min(from, selection.start ? static_cast<double>(*selection.start) / 1e6
+                                              : static_cast<double>(kFirstSecondOfYear1));
+        to = std::max(to, selection.end ? static_cast<double>(*selection.end) / 1e6
+                                        : static_cast<double>(kFirstSecondOfYear10000));
+    }
+    return {from, to};
+}
+
+HttpReply Plain(int status, std::string body, std::string type = "text/plain; charset=utf-8") {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = std::move(type);
+    return reply;
+}
+
+}  // namespace
+
+ArchiveService::ArchiveService(ServiceSettings settings, CataloguePool& pool,
+                               const std::atomic<bool>& stop)
+    : settings_(std::move(settings)), pool_(pool), stop_(stop) {}
+
+HttpReply ArchiveService::Error(int status, const std::string& detail, const HttpRequest& request,
+                                const char* version) const {
+    if (status == 204) return Plain(204, "");
+    return Plain(status, FdsnErrorBody(status, detail, settings_.baseUrl + "/", settings_.baseUrl + request.Url(),
+                                       version));
+}
+
+HttpReply ArchiveService::CatalogueUnavailable(const std::string& driverText, const HttpRequest& request,
+                                               const char* version) const {
+    std::string text = driverText;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (settings_.log) settings_.log("korvane-archive: serve: catalogue: " + text);
+    return Error(503, "the catalogue cannot be reached or read; try again later", request, version);
+}
+
+HttpReply ArchiveService::Answer(const HttpRequest& request) {
+    const std::string& path = request.path;
+    const bool dataselect = StartsWith(path, kDataselectPath);
+    const bool availability = StartsWith(path, kAvailabilityPath);
+    const char* version = dataselect ? kDataselectVersion : kAvailabilityVersion;
+    if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
+        HttpReply reply = Error(405, "method " + request.method + " is not served", request, version);
+        reply.headers.emplace_back("Allow", "GET, POST");
+        return reply;
+    }
+    if (dataselect || availability) {
+        const std::string method = path.substr(std::string(dataselect ? kDataselectPath : kAvailabilityPath).size());
+        if (method == "version") return Plain(200, std::string(version) + "\n");
+        if (method == "application.wadl")
+            return Plain(200,
+                         WadlOf(dataselect ? WadlService::kDataselect : WadlService::kAvailability,
+                                settings_.baseUrl + (dataselect ? kDataselectPath : kAvailabilityPath)),
+                         "application/xml");
+        if (dataselect && method == "query") return Dataselect(request);
+    }
+    return Error(404, "no such resource: " + path, request, version);
+}
+
+HttpReply ArchiveService::Dataselect(const HttpRequest& request) {
+    try {
+        const FdsnRequest parameters = ParametersOf(FdsnService::kDataselect, request);
+        auto lease = std::make_shared<CataloguePool::Lease>(pool_.Acquire());
+        std::vector<DataselectPart> parts;
+        try {
+            const auto [from, to] = WindowSeconds(parameters);
+            parts = DataselectParts(parameters, ChannelsWithCodes(ReadChannelExtents(lease->Database(),
+                                                                                     settings_.creator, from, to),
+                                                                  settings_.codesOf));
+        } catch (const CatalogueError& failure) {
+            lease->Discard();
+            throw CatalogueDown{failure.text};
+        }
+        if (parts.empty())
+            return Error(parameters.nodataStatus, "no data", request, kDataselectVersion);
+        double seconds = 0;
+        for (const DataselectPart& part : parts) seconds += ChannelSeconds(part.channel, part.selection);
+        if (seconds > settings_.maxRequestSeconds)
+            return Error(413,
+                         "the request asks for " + std::to_string(static_cast<long long>(seconds)) +
+                             " channel-seconds, more than the " +
+                             std::to_string(static_cast<long long>(settings_.maxRequestSeconds)) +
+                             " this server answers at once; ask for fewer channels or a shorter window",
+                         request, kDataselectVersion);
+
+        const DataselectSource source{settings_.creator, settings_.dataRoot};
+        auto stream = std::make_unique<ResponseStream>(
+            kPipeBytes, [this, lease, source, parameters, parts](BytePipe& pipe) {
+                MakingOutcome outcome = WriteDataselect(lease->Database(), source, parameters, parts, pipe, stop_);
+                if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed) lease->Discard();
+                *lease = CataloguePool::Lease();  // back to the pool before the last bytes are sent
+                return outcome;
+            });
+        switch (stream->Pipe().WaitForData()) {
+            case BytePipe::State::kData: {
+                HttpReply reply;
+                reply.contentType = kMiniseedType;
+                reply.headers.emplace_back("Content-Disposition",
+                                           "attachment; filename=\"korvane.mseed\"");
+                reply.stream = std::move(stream);
+                return reply;
+            }
+            case BytePipe::State::kComplete:
+                return Error(parameters.nodataStatus, "no data", request, kDataselectVersion);
+            case BytePipe::State::kFailed:
+                break;
+        }
+        const MakingOutcome& outcome = stream->Outcome();
+        if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed) throw CatalogueDown{outcome.text};
+        return Error(500, outcome.text, request, kDataselectVersion);
+    } catch (const ParameterError& error) {
+        return Error(400, error.text, request, kDataselectVersion);
+    } catch (const CDBException& error) {
+        return CatalogueUnavailable(error.m_strError, request, kDataselectVersion);
+    } catch (const CatalogueDown& error) {
+        return CatalogueUnavailable(error.text, request, kDataselectVersion);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The archive over the FDSN web services: the routes of the server, each request checked,
+// answered from the catalogue (read only) and the segment files under the data root.
+
+#include <atomic>
+#include <string>
+
+#include "serve/catalogue_pool.h"
+#include "serve/http_server.h"
+#include "serve/served_channels.h"
+
+struct ServiceSettings {
+    std::string creator;   // CREATER of the rows served
+    std::string dataRoot;  // where the catalogue paths lie
+    std::string baseUrl;   // how clients reach the server, without a trailing "/"
+    double maxRequestSeconds = 365.0 * 86400;  // channel-seconds one request may ask for
+    SeedCodesOf codesOf;                       // the SEED codes of the catalogue's channels
+    LogLine log;  // where a catalogue failure is told in full (clients learn only that it failed)
+};
+
+// Versions of the services, as their `version` method gives them.
+inline constexpr const char* kDataselectVersion = "1.1.0";
+inline constexpr const char* kAvailabilityVersion = "1.0.0";
+
+class ArchiveService {
+  public:
+    // Uses `pool` for every catalogue read; `stop` set cuts the responses still streaming.
+    ArchiveService(ServiceSettings settings, CataloguePool& pool, const std::atomic<bool>& stop);
+
+    HttpReply Answer(const HttpRequest& request);
+
+  private:
+    HttpReply Dataselect(const HttpRequest& request);
+    HttpReply Error(int status, const std::string& detail, const HttpRequest& request,
+                    const char* version) const;
+    // 503, the driver's text (already without the password) logged.
+    HttpReply CatalogueUnavailable(const std::string& driverText, const HttpRequest& request,
+                                   const char* version) const;
+
+    ServiceSettings settings_;
+    CataloguePool& pool_;
+    const std::atomic<bool>& stop_;
+};

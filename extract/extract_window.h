@@ -6,7 +6,8 @@
 #include <string>
 
 #include "extract/extract_output.h"
-#include "extract/seed_codes.h"
+#include "extract/record_length.h"
+#include "seed/seed_codes.h"
 #include "platform/database.h"
 
 struct ExtractRequest {

@@ -417,6 +417,25 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
         EXPECT_EQ(traces[0].location, "00");
         EXPECT_EQ(traces[0].channel, "BHZ");
     }
+
+    // The station's section gives its codes; an option still overrides its own.
+    folder_.Configure(Catalogue(), folder_.Archive(),
+                      kStations + "[STA1]\nNAME=" + station +
+                          "\nNETWORK=KR\nLOCATION=00\nSEEDSTATION=PRI\n");
+    struct {
+        std::vector<std::string> options;
+        const char* network;
+    } const configured[] = {{{"--seed-channel", "BHZ"}, "KR"},
+                            {{"--seed-channel", "BHZ", "--network", "XY"}, "XY"}};
+    for (const auto& c : configured) {
+        result = Archive(with(c.options));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<DecodedTrace> traces = DecodeWithLibmseed(file);
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].network, c.network);
+        EXPECT_EQ(traces[0].station, "PRI");
+        EXPECT_EQ(traces[0].location, "00");
+    }
 }
 
 TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {

@@ -2,10 +2,8 @@
 
 #include "catalogue/filelist_statements.h"
 
-std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator,
-                                              double fromSeconds, double toSeconds) {
-    platform::PreparedStatement statement =
-        RunQuery(database, kSelectChannelExtents, {creator, fromSeconds, toSeconds});
+std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator) {
+    platform::PreparedStatement statement = RunQuery(database, kSelectChannelExtents, {creator});
     std::vector<ChannelExtent> channels;
     while (FetchRow(statement.Get())) {
         ChannelExtent channel;

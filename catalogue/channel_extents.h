@@ -1,5 +1,5 @@
 #pragma once
-// The channels of a creator's rows that meet a window, with the span of those rows, through
+// Every channel of a creator's rows, with the span of those rows, through
 // kSelectChannelExtents (catalogue/filelist_statements.h).
 
 #include <string>
@@ -16,5 +16,4 @@ struct ChannelExtent {
 };
 
 // In order of station and channel. Throws CatalogueError when the catalogue fails.
-std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator,
-                                              double fromSeconds, double toSeconds);
+std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator);

@@ -77,12 +77,11 @@ inline const std::string kSelectWindowRows =
     "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
     "ORDER BY TBEGIN, CPATH";
 
-// Every channel of a creator with rows that meet a window, and the span of those rows, in
-// order of station and channel: CREATER, the window's start and its end, in seconds since
-// 1970. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
+// Every channel of a creator and the span of its rows, in order of station and channel:
+// CREATER. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
 inline const std::string kSelectChannelExtents =
     "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST "
-    "WHERE CREATER = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? GROUP BY STA, CH ORDER BY STA, CH";
+    "WHERE CREATER = ? GROUP BY STA, CH ORDER BY STA, CH";
 
 // --- check ---
 

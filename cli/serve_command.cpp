@@ -57,21 +57,6 @@ void WriteLogLine(const std::string& line) {
     platform::WriteFull(STDERR_FILENO, text.data(), text.size());
 }
 
-// The codes of a catalogue channel: network XX, no location, the names as they are where
-// they fit.
-std::optional<SeedCodes> DefaultSeedCodes(const std::string& station, const std::string& channel,
-                                          std::string* whyNot) {
-    if (!FitsSeedField(SeedField::kStation, station)) {
-        *whyNot = "station name is not a SEED station code (" + SeedFieldRule(SeedField::kStation) + ")";
-        return std::nullopt;
-    }
-    if (!FitsSeedField(SeedField::kChannel, channel)) {
-        *whyNot = "channel name is not a SEED channel code (" + SeedFieldRule(SeedField::kChannel) + ")";
-        return std::nullopt;
-    }
-    return SeedCodes{"XX", station, "", channel};
-}
-
 int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     HttpLimits limits;
     ParseListen(options.listen, &limits);
@@ -107,7 +92,7 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     service.creator = settings.creator;
     service.dataRoot = settings.dataRoot;
     service.maxRequestSeconds = options.maxRequest;
-    service.codesOf = DefaultSeedCodes;
+    service.codes = SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile);
     service.log = [&settings](const std::string& line) {
         WriteLogLine(WithoutPassword(line, settings.database.password));
     };

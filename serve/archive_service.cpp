@@ -36,19 +36,6 @@ FdsnRequest ParametersOf(FdsnService service, const HttpRequest& request) {
     return ParseQueryArguments(service, request.arguments);
 }
 
-// The widest window of the request's selections, in seconds; open ends reach the calendar's.
-std::pair<double, double> WindowSeconds(const FdsnRequest& request) {
-    double from = static_cast<double>(kFirstSecondOfYear10000);
-    double to = static_cast<double>(kFirstSecondOfYear1);
-    for (const Selection& selection : request.selections) {
-        from = std::min(from, selection.start ? static_cast<double>(*selection.start) / 1e6
-                                              : static_cast<double>(kFirstSecondOfYear1));
-        to = std::max(to, selection.end ? static_cast<double>(*selection.end) / 1e6
-                                        : static_cast<double>(kFirstSecondOfYear10000));
-    }
-    return {from, to};
-}
-
 HttpReply Plain(int status, std::string body, std::string type = "text/plain; charset=utf-8") {
     HttpReply reply;
     reply.status = status;
@@ -107,10 +94,9 @@ HttpReply ArchiveService::Dataselect(const HttpRequest& request) {
         auto lease = std::make_shared<CataloguePool::Lease>(pool_.Acquire());
         std::vector<DataselectPart> parts;
         try {
-            const auto [from, to] = WindowSeconds(parameters);
-            parts = DataselectParts(parameters, ChannelsWithCodes(ReadChannelExtents(lease->Database(),
-                                                                                     settings_.creator, from, to),
-                                                                  settings_.codesOf));
+            parts = DataselectParts(
+                parameters, ChannelsWithCodes(ReadChannelExtents(lease->Database(), settings_.creator),
+                                              settings_.codes));
         } catch (const CatalogueError& failure) {
             lease->Discard();
             throw CatalogueDown{failure.text};

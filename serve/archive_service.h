@@ -7,14 +7,14 @@
 
 #include "serve/catalogue_pool.h"
 #include "serve/http_server.h"
-#include "serve/served_channels.h"
+#include "serve/request_channels.h"
 
 struct ServiceSettings {
     std::string creator;   // CREATER of the rows served
     std::string dataRoot;  // where the catalogue paths lie
     std::string baseUrl;   // how clients reach the server, without a trailing "/"
     double maxRequestSeconds = 365.0 * 86400;  // channel-seconds one request may ask for
-    SeedCodesOf codesOf;                       // the SEED codes of the catalogue's channels
+    SeedCodeMap codes{"", {}};                 // the SEED codes of the catalogue's channels
     LogLine log;  // where a catalogue failure is told in full (clients learn only that it failed)
 };
 

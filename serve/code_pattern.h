@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/seed_codes.h"
+#include "seed/seed_codes.h"
 
 // True when `code` matches `pattern` (both upper case).
 bool CodeMatches(std::string_view pattern, std::string_view code);

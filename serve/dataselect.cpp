@@ -87,11 +87,11 @@ std::vector<TimeSpan> WindowsOf(CDatabase& database, const std::string& creator,
 }  // namespace
 
 std::vector<DataselectPart> DataselectParts(const FdsnRequest& request,
-                                            const std::vector<ServedChannel>& channels) {
+                                            const std::vector<RequestChannel>& channels) {
     std::vector<DataselectPart> parts;
     if (request.quality != 'B' && request.quality != 'D' && request.quality != '*') return parts;
     for (const Selection& selection : request.selections) {
-        for (ServedChannel& channel : MatchingChannels(channels, selection))
+        for (RequestChannel& channel : MatchingChannels(channels, selection))
             parts.push_back({std::move(channel), selection});
     }
     return parts;

@@ -11,11 +11,11 @@
 #include "serve/byte_pipe.h"
 #include "serve/fdsn_request.h"
 #include "serve/response_stream.h"
-#include "serve/served_channels.h"
+#include "serve/request_channels.h"
 
 // One channel of a request and the window asked of it.
 struct DataselectPart {
-    ServedChannel channel;
+    RequestChannel channel;
     Selection selection;
 };
 
@@ -23,7 +23,7 @@ struct DataselectPart {
 // in order of their codes. None when its quality asks for data the archive does not hold
 // (only D is written).
 std::vector<DataselectPart> DataselectParts(const FdsnRequest& request,
-                                            const std::vector<ServedChannel>& channels);
+                                            const std::vector<RequestChannel>& channels);
 
 struct DataselectSource {
     std::string creator;   // CREATER of the rows

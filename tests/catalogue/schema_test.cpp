@@ -117,7 +117,7 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // serve: the channels a request may name, with their extents.
         {"channel extents (serve)",
          kSelectChannelExtents,
-         {creator, 1044083699.0, 1044087301.0},
+         {creator},
          {"filelist_channel_begin"},
          true},
         {"span rows of every station (availability)",

@@ -1,8 +1,9 @@
-#include "serve/served_channels.h"
+#include "serve/request_channels.h"
 
 #include <algorithm>
 #include <tuple>
 
+#include "seed/served_channels.h"
 #include "serve/code_pattern.h"
 
 namespace {
@@ -18,7 +19,7 @@ double Seconds(UtcMicros instant) {
 
 // The window of `selection` within the extent of `channel`, in seconds; empty when they do not
 // meet.
-std::pair<double, double> Overlap(const ServedChannel& channel, const Selection& selection) {
+std::pair<double, double> Overlap(const RequestChannel& channel, const Selection& selection) {
     const double from = selection.start ? std::max(Seconds(*selection.start), channel.catalogue.earliest)
                                         : channel.catalogue.earliest;
     const double to = selection.end ? std::min(Seconds(*selection.end), channel.catalogue.latest)
@@ -28,25 +29,25 @@ std::pair<double, double> Overlap(const ServedChannel& channel, const Selection&
 
 }  // namespace
 
-std::vector<ServedChannel> ChannelsWithCodes(const std::vector<ChannelExtent>& extents,
-                                             const SeedCodesOf& codesOf) {
-    std::vector<ServedChannel> channels;
+std::vector<RequestChannel> ChannelsWithCodes(const std::vector<ChannelExtent>& extents,
+                                              const SeedCodeMap& map) {
+    ServedChannels served(&map);
+    std::vector<RequestChannel> channels;
     for (const ChannelExtent& extent : extents) {
-        std::string whyNot;
-        std::optional<SeedCodes> codes = codesOf(extent.station, extent.channel, &whyNot);
-        if (codes) channels.push_back({extent, std::move(*codes)});
+        const ChannelCodes& codes = served.Admit(extent.station, extent.channel);
+        if (codes.codes) channels.push_back({extent, *codes.codes});
     }
-    std::sort(channels.begin(), channels.end(), [](const ServedChannel& a, const ServedChannel& b) {
+    std::sort(channels.begin(), channels.end(), [](const RequestChannel& a, const RequestChannel& b) {
         return std::tie(a.codes.network, a.codes.station, a.codes.location, a.codes.channel) <
                std::tie(b.codes.network, b.codes.station, b.codes.location, b.codes.channel);
     });
     return channels;
 }
 
-std::vector<ServedChannel> MatchingChannels(const std::vector<ServedChannel>& channels,
+std::vector<RequestChannel> MatchingChannels(const std::vector<RequestChannel>& channels,
                                             const Selection& selection) {
-    std::vector<ServedChannel> matching;
-    for (const ServedChannel& channel : channels) {
+    std::vector<RequestChannel> matching;
+    for (const RequestChannel& channel : channels) {
         if (!AnyMatches(selection.networks, channel.codes.network) ||
             !AnyMatches(selection.stations, channel.codes.station) ||
             !AnyMatches(selection.locations, channel.codes.location) ||
@@ -58,7 +59,7 @@ std::vector<ServedChannel> MatchingChannels(const std::vector<ServedChannel>& ch
     return matching;
 }
 
-double ChannelSeconds(const ServedChannel& channel, const Selection& selection) {
+double ChannelSeconds(const RequestChannel& channel, const Selection& selection) {
     const auto [from, to] = Overlap(channel, selection);
     return to > from ? to - from : 0;
 }

@@ -241,12 +241,15 @@ HttpServer::HttpServer(const HttpLimits& limits, HttpHandler handler, LogLine lo
 
 HttpServer::~HttpServer() {
     if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
-    if (listenSocket_ >= 0) close(listenSocket_);
 }
 
 void HttpServer::StopAccepting() {
-    if (daemon_ == nullptr || listenSocket_ >= 0) return;
-    listenSocket_ = MHD_quiesce_daemon(daemon_);
+    if (daemon_ == nullptr || accepting_ == false) return;
+    accepting_ = false;
+    // The listening socket is now ours: closed, so that a new connection is refused at once
+    // instead of waiting in the queue.
+    const MHD_socket listening = MHD_quiesce_daemon(daemon_);
+    if (listening != MHD_INVALID_SOCKET) close(listening);
 }
 
 unsigned HttpServer::OpenConnections() const {

@@ -74,5 +74,5 @@ class HttpServer {
     HttpLimits limits_;
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
-    int listenSocket_ = -1;  // after StopAccepting, closed by the destructor
+    bool accepting_ = true;
 };

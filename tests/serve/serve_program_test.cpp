@@ -1,0 +1,282 @@
+// korvane-archive serve over real HTTP on a free loopback port, on archives the built korvane
+// filed: every dataselect answer compared byte for byte with extract of the same channel and
+// window, the statuses and the error body, the catalogue only read, two servers alike, and
+// responses that a departing client, a deleted segment or SIGTERM meet. SQLite and PostgreSQL.
+
+#include <signal.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "serve/catalogue_pool.h"
+#include "serve/fdsn_request.h"
+#include "tests/extract/miniseed_decoders.h"
+#include "tests/serve/serve_process.h"
+#include "tests/support/program_runner.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+using recwriter::RecordingSpec;
+
+// ABC served as KV.ABC.00; segments of at most 5 minutes.
+const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=5\nNETWORK=KV\nLOCATION=00\n";
+
+RecordingSpec Recording(double seconds, double interval, std::vector<recwriter::ChannelSpec> channels) {
+    RecordingSpec spec;
+    spec.channels = std::move(channels);
+    spec.bits = 32;
+    spec.sampleInterval = interval;
+    spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;  // 2003-02-01T07:15:00.25
+    spec.frames = std::llround(seconds / interval);
+    spec.waveform = {1.5e9, 0.7, 3e8, 1};
+    return spec;
+}
+
+class Serve : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
+        fs::create_directory(folder_.Archive());
+    }
+
+    void File(const RecordingSpec& spec) {
+        folder_.Recording("rec.dat", spec);
+        const ProgramResult result = folder_.Run({"rec.dat", "ABC"});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+    }
+
+    std::unique_ptr<ServeProcess> Start(std::vector<std::string> args = {}) {
+        auto server = std::make_unique<ServeProcess>(folder_.dir.Path(), args);
+        EXPECT_NE(server->Port(), 0);
+        return server;
+    }
+
+    // What extract writes for the channel and window ("" when it writes nothing).
+    std::string Extracted(const std::string& channel, const std::string& start, const std::string& end) {
+        const std::string file = folder_.dir.File("extracted.mseed");
+        fs::remove(file);
+        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"),
+                                                 {"extract", "ABC", channel, start, end, "-o", file},
+                                                 folder_.dir.Path(),
+                                                 {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.err;
+        return ReadFileBytes(file);
+    }
+
+    KorvaneFolder folder_;
+};
+
+TEST_P(Serve, DataselectAnswersWhatExtractWrites) {
+    File(Recording(180, 0.01, {{"BHZ"}, {"BHN"}}));
+    const auto server = Start();
+    const std::string s = "2003-02-01T07:16:00", e = "2003-02-01T07:16:30.5";
+    const std::string window = "&start=" + s + "&end=" + e;
+    const std::string bhz = Extracted("BHZ", s, e), bhn = Extracted("BHN", s, e);
+    const std::string wholeBhz = Extracted("BHZ", "2003-02-01", "2003-02-02");
+    ASSERT_FALSE(bhz.empty());
+    struct Case {
+        const char* what;
+        std::string query;
+        std::string post;  // a POST body, when not empty
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"one channel, short names", "net=KV&sta=ABC&loc=00&cha=BHZ" + window, "", bhz},
+        {"long names", "network=KV&station=ABC&location=00&channel=BHZ&starttime=" + s + "&endtime=" + e,
+         "", bhz},
+        {"lower-case codes, wildcards", "net=k?&sta=a*&cha=*Z" + window, "", bhz},
+        {"channels in code order, whatever the list's", "cha=BHZ,BHN&loc=00,--" + window, "", bhn + bhz},
+        {"every channel", "cha=BH?" + window, "", bhn + bhz},
+        {"no window: all of it", "cha=BHZ", "", wholeBhz},
+        {"quality D", "cha=BHZ&quality=D&format=miniseed" + window, "", bhz},
+        {"POST: in the order of its lines", "",
+         "nodata=404\nKV ABC 00 BHZ " + s + " " + e + "\nKV ABC 00 BHN " + s + " " + e + "\n", bhz + bhn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpAnswer answer = c.post.empty()
+                                      ? Fetch(server->Url("/fdsnws/dataselect/1/query?" + c.query))
+                                      : Fetch(server->Url("/fdsnws/dataselect/1/query"), &c.post);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.contentType, "application/vnd.fdsn.mseed");
+        EXPECT_TRUE(answer.body == c.expected) << answer.body.size() << " bytes, extract wrote "
+                                               << c.expected.size();
+    }
+
+    // Decoded by both decoders: the codes of the configuration, every sample of the window.
+    const std::string file = folder_.dir.File("answer.mseed");
+    std::ofstream(file, std::ios::binary) << Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ" + window)).body;
+    for (const auto& traces : {DecodeWithLibmseed(file), DecodeWithMseed2sac(file)}) {
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].samples.size(), 3050u);
+    }
+    const std::vector<DecodedTrace> decoded = DecodeWithLibmseed(file);
+    EXPECT_EQ(decoded[0].network, "KV");
+    EXPECT_EQ(decoded[0].location, "00");
+    EXPECT_EQ(decoded[0].channel, "BHZ");
+    EXPECT_EQ(server->Terminate(), 0);
+    const std::string log = server->Log();
+    EXPECT_NE(log.find(" 127.0.0.1 GET /fdsnws/dataselect/1/query?cha=BHZ&start=2003-02-01T07:16:00"
+                       "&end=2003-02-01T07:16:30.5 200 " + std::to_string(bhz.size()) + " "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("korvane-archive: serve: stopped"), std::string::npos) << log;
+}
+
+TEST_P(Serve, StatusesAndTheErrorBody) {
+    File(Recording(180, 0.01, {{"BHZ"}, {"BHN"}}));
+    // 300 channel-seconds at most: one channel's 180 s may be asked for, not both.
+    const auto server = Start({"--max-request", "300"});
+    struct Case {
+        std::string target;
+        const char* post;  // a POST body, or null
+        int status;
+        const char* said;  // in the error body
+    };
+    const std::string q = "/fdsnws/dataselect/1/query?";
+    const Case cases[] = {
+        {q + "bogus=1", nullptr, 400, "unknown parameter 'bogus'"},
+        {q + "start=2003-02-01T25:00:00", nullptr, 400, "bad starttime '2003-02-01T25:00:00'"},
+        {q + "start=2003-02-02&end=2003-02-01", nullptr, 400, "endtime is not after starttime"},
+        {q + "sta=TOOLONG", nullptr, 400, "bad station code"},
+        {q + "format=sac", nullptr, 400, "bad format"},
+        {q + "sta=XYZ", nullptr, 204, ""},
+        {q + "sta=XYZ&nodata=404", nullptr, 404, "no data"},
+        {q + "cha=BHZ&start=2003-02-02", nullptr, 204, ""},
+        {q + "quality=R", nullptr, 204, ""},
+        {q + "start=2003-02-01&end=2003-02-02", nullptr, 413, "360 channel-seconds, more than the 300"},
+        {q + "net=KV", "XX ABC 00 BHZ 2003-02-01 2003-02-02\n", 400, "a POST takes its parameters in its body"},
+        {"/fdsnws/dataselect/1/query", "KV ABC 00 BHZ 2003-02-01\n", 400, "line 1: not a request line"},
+        {"/fdsnws/dataselect/1/queries", nullptr, 404, "no such resource"},
+        {"/fdsnws/dataselect/1/version", nullptr, 200, "1.1.0\n"},
+        {"/fdsnws/availability/1/version", nullptr, 200, "1.0.0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string body = c.post != nullptr ? c.post : "";
+        const HttpAnswer answer = Fetch(server->Url(c.target), c.post != nullptr ? &body : nullptr);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_NE(answer.body.find(c.said), std::string::npos) << answer.body;
+        if (c.status == 204) {
+            EXPECT_EQ(answer.body, "");
+        }
+        if (c.status >= 400) {
+            EXPECT_EQ(answer.body.rfind("Error " + std::to_string(c.status) + ": ", 0), 0u) << answer.body;
+            EXPECT_NE(answer.body.find("\n\nRequest:\n" + server->Url(c.target.substr(0, c.target.find('?')))),
+                      std::string::npos)
+                << answer.body;
+            EXPECT_NE(answer.body.find("\n\nService version:\n1.1.0\n"), std::string::npos) << answer.body;
+        }
+    }
+
+    // The WADLs list exactly the parameters accepted.
+    const struct {
+        const char* path;
+        std::vector<FdsnService> services;
+    } wadls[] = {{"/fdsnws/dataselect/1/application.wadl", {FdsnService::kDataselect}},
+                 {"/fdsnws/availability/1/application.wadl",
+                  {FdsnService::kAvailabilityQuery, FdsnService::kAvailabilityExtent}}};
+    for (const auto& wadl : wadls) {
+        const HttpAnswer answer = Fetch(server->Url(wadl.path));
+        EXPECT_EQ(answer.status, 200);
+        size_t listed = 0;
+        for (size_t at = 0; (at = answer.body.find("<param name=\"", at)) != std::string::npos; ++at) ++listed;
+        size_t accepted = 0;
+        for (FdsnService service : wadl.services) {
+            for (const AcceptedParameter& parameter : AcceptedParameters(service)) {
+                ++accepted;
+                EXPECT_NE(answer.body.find("<param name=\"" + parameter.name + "\""), std::string::npos)
+                    << parameter.name;
+            }
+        }
+        EXPECT_EQ(listed, accepted) << answer.body;
+    }
+}
+
+TEST_P(Serve, CatalogueConnectionsOnlyRead) {
+    CDatabase database;
+    OpenReadOnly(database, Catalogue().ConnectString());
+    std::string error;
+    {
+        platform::PreparedStatement read = database.Prepare("SELECT COUNT(*) FROM FILELIST", &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_TRUE(platform::Succeeded(read.Execute()));
+    }
+    for (const char* write : {"INSERT INTO FILELIST (STA, CPATH) VALUES ('ABC', 'x')",
+                              "DELETE FROM FILELIST", "CREATE TABLE T (A INTEGER)"}) {
+        platform::PreparedStatement statement = database.Prepare(write, &error);
+        EXPECT_TRUE(!statement || !platform::Succeeded(statement.Execute())) << write;
+    }
+    EXPECT_EQ(Catalogue().Rows().size(), 0u);
+}
+
+TEST_P(Serve, TwoServersOverOneCatalogueAnswerAlike) {
+    File(Recording(120, 0.01, {{"BHZ"}, {"BHN"}}));
+    const auto first = Start();
+    const auto second = Start({"--threads", "2"});
+    for (const std::string target :
+         {"/fdsnws/dataselect/1/query?cha=BH?&start=2003-02-01T07:15:30&end=2003-02-01T07:16:10",
+          "/fdsnws/dataselect/1/query?sta=XYZ&nodata=404"}) {
+        const HttpAnswer a = Fetch(first->Url(target)), b = Fetch(second->Url(target));
+        EXPECT_EQ(a.status, b.status) << target;
+        if (a.status == 200) {
+            EXPECT_TRUE(a.body == b.body) << target;
+        }
+    }
+}
+
+// A long answer (40 minutes at 1000 samples per second, 9.6 MB) to a client that reads slowly.
+TEST_P(Serve, StreamsEndEarlyOnlyWhenTheyMust) {
+    File(Recording(2400, 0.001, {{"HHZ"}}));
+    const std::string target = "/fdsnws/dataselect/1/query?cha=HHZ";
+    {
+        SCOPED_TRACE("a client that goes away frees its worker");
+        const auto server = Start({"--threads", "1"});
+        SlowClient client(server->Port(), target);
+        EXPECT_EQ(client.Read(65536).size(), 65536u);
+        client.Close();
+        EXPECT_TRUE(server->WaitForLog("(connection closed before the end)")) << server->Log();
+        // The only worker is free again.
+        EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query?cha=HHZ&start=2003-02-01T07:20:00"
+                                    "&end=2003-02-01T07:20:01")).status,
+                  200);
+    }
+    {
+        SCOPED_TRACE("SIGTERM: no new connection, the running answer finishes, status 0");
+        auto server = Start();
+        SlowClient client(server->Port(), target, 0);
+        const std::string head = client.Read(65536);
+        server->Signal(SIGTERM);
+        EXPECT_TRUE(server->WaitForLog("SIGTERM: no new connections")) << server->Log();
+        EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/version")).status, 0);
+        const std::string rest = client.ReadAll();
+        EXPECT_TRUE(EndsWithLastChunk(head + rest)) << server->Log();
+        EXPECT_GT((head + rest).size(), 9'600'000u);
+        EXPECT_EQ(server->Terminate(), 0);
+    }
+    {
+        SCOPED_TRACE("a segment deleted while streamed cuts the answer");
+        const auto server = Start();
+        SlowClient client(server->Port(), target);
+        const std::string head = client.Read(65536);
+        const auto rows = Catalogue().Query("SELECT CPATH FROM FILELIST ORDER BY TBEGIN DESC");
+        ASSERT_GT(rows.size(), 4u);
+        std::string last = rows[0][0];
+        std::replace(last.begin(), last.end(), '\\', '/');
+        ASSERT_TRUE(fs::remove(folder_.Archive() + "/" + last));
+        const std::string all = head + client.ReadAll();
+        EXPECT_FALSE(EndsWithLastChunk(all));
+        EXPECT_TRUE(server->WaitForLog("(cut: ")) << server->Log();
+        EXPECT_NE(server->Log().find(last.substr(last.rfind('/') + 1)), std::string::npos) << server->Log();
+    }
+}
+
+KORVANE_INSTANTIATE_CATALOGUE_TESTS(Serve);
+
+}  // namespace
+}  // namespace testsupport

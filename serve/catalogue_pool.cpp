@@ -74,6 +74,11 @@ CataloguePool::Lease CataloguePool::Acquire() {
 void CataloguePool::Give(std::unique_ptr<CDatabase> database, bool broken) {
     std::lock_guard lock(mutex_);
     --leased_;
-    if (database && !broken) idle_.push_back(std::move(database));
+    if (broken) {
+        // What broke one connection (a server restarted) has likely broken those kept too.
+        idle_.clear();
+    } else if (database) {
+        idle_.push_back(std::move(database));
+    }
     returned_.notify_one();
 }

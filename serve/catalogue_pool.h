@@ -1,8 +1,8 @@
 #pragma once
 // The server's catalogue connections: opened read-only (writes refused by the data source
 // itself), kept and reused across requests, at most `size` at once. A connection whose
-// statement failed is closed instead of kept, so that a catalogue server that went away and
-// came back is connected anew.
+// statement failed is closed instead of kept, and so are those kept idle, so that a catalogue
+// server that went away and came back is connected anew.
 
 #include <condition_variable>
 #include <memory>

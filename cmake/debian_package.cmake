@@ -11,7 +11,9 @@ root, each catalogued as a row of the table FILELIST in an ODBC data source
 appended to it; a per-station storage limit deletes the oldest segments.
 .
 korvane-archive reads the archive back: it extracts a time window of a channel
-as miniSEED. korvane-init-catalogue creates the catalogue table and
+as miniSEED, and serves the archive over the FDSN web services (dataselect),
+with a systemd unit korvane-archive-serve.service, not enabled.
+korvane-init-catalogue creates the catalogue table and
 korvane-sqlite-dsn registers a SQLite catalogue as an ODBC data source.")
 set(KORVANE_PACKAGE_MAINTAINER "korvane maintainers <korvane@example.org>"
   CACHE STRING "Maintainer field of the Debian package")

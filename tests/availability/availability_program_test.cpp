@@ -136,6 +136,37 @@ TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {
     EXPECT_EQ(Catalogue().Rows(), rows) << "the catalogue is only read";
 }
 
+// Every JSON document the command writes is one of the FDSN availability service: its schema's
+// rules hold for the query, the extent and korvane's gaps, with and without a window. The
+// document of earlier versions (no version, no network, no location) is refused.
+TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
+    FileArchiveWithGaps();
+    const std::vector<std::vector<std::string>> requests = {
+        {}, {"--extent"}, {"--gaps"}, {"ABC", "BHZ", "--start", "2003-02-01T07:16:00", "--extent"}};
+    std::vector<std::string> files;
+    for (const std::vector<std::string>& request : requests) {
+        std::vector<std::string> args = request;
+        args.insert(args.end(), {"--format", "json"});
+        const ProgramResult result = Archive(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        files.push_back(folder_.dir.Write("report-" + std::to_string(files.size()) + ".json",
+                                          result.out));
+    }
+    const ProgramResult valid = ValidateFdsnAvailabilityJson(files);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+
+    const std::string earlier = folder_.dir.Write(
+        "earlier.json",
+        "{\"datasources\": [{\"station\": \"ABC\", \"channel\": \"BHZ\", \"samplerate\": 100.0, "
+        "\"timespans\": [[\"2003-02-01T07:15:00.250000Z\", \"2003-02-01T07:16:30.250000Z\"]]}]}");
+    const ProgramResult refused = ValidateFdsnAvailabilityJson({earlier});
+    EXPECT_EQ(refused.exitCode, 1);
+    for (const char* fault : {"'version' is a required property", "'network' is a required property",
+                              "'location' is a required property"})
+        EXPECT_NE(refused.out.find(fault), std::string::npos) << refused.out;
+}
+
 TEST_P(AvailabilityProgram, PictureOfTheArchive) {
     FileArchiveWithGaps();
     // The picture's layout as the program draws it: the same rows through the library.

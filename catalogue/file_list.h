@@ -7,11 +7,6 @@
 #include "platform/ctime.h"
 #include "platform/recordset.h"
 
-// GAIN and DATATYPE of every row of a segment file: its samples are physical values (gain 1)
-// stored as 32-bit floats (data type 3).
-inline constexpr int32_t kSegmentRowGain = 1;
-inline constexpr int32_t kSegmentRowDataTypeFloat = 3;
-
 class CFileList : public CRecordset {
   public:
     // Text fields empty, numbers 0, LDDATE the current time.

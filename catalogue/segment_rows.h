@@ -12,23 +12,9 @@
 #include <vector>
 
 #include "catalogue/file_list.h"
+#include "catalogue/segment_row_values.h"
 #include "catalogue/stored_size.h"
 #include "platform/database.h"
-
-// The values a write gives a row. LDDATE becomes the time of the write, FOFF the data offset.
-struct SegmentRowValues {
-    std::string cpath;
-    std::string sta;
-    std::string ch;
-    std::string creator;
-    double tbegin = 0;
-    double tqty = 0;
-    double sps = 0;
-    int32_t gain = 0;
-    int32_t datatype = 0;
-
-    friend bool operator==(const SegmentRowValues&, const SegmentRowValues&) = default;
-};
 
 // The row a selection found, with its record set still on it, so that a change of that very
 // row needs no second selection. Move-only; empty when nothing was found.

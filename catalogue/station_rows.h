@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/query_columns.h"
-#include "catalogue/segment_rows.h"
+#include "catalogue/segment_row_values.h"
 #include "platform/database.h"
 
 // One row of a station as the check reads it; a column that is NULL has no value. TBEGIN and

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "catalogue/file_list.h"
+#include "catalogue/segment_row_values.h"
 #include "segment/segment_header.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/segment_rows.h"
+#include "catalogue/segment_row_values.h"
 
 struct RepairStep {
     enum class Kind {

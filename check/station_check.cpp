@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "archive/station_lock.h"
+#include "station/station_lock.h"
 #include "catalogue/station_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"

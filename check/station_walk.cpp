@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "station/station_directory.h"
+
 namespace {
 
 struct DirCloser {
@@ -51,12 +53,6 @@ std::vector<std::string> EntriesOfType(const std::string& path, unsigned char ty
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// True for "00" to "23", the hour directories a writer makes.
-bool IsHourDirectory(const std::string& name) {
-    return name.size() == 2 && name[0] >= '0' && name[0] <= '2' && name[1] >= '0' &&
-           name[1] <= '9' && (name[0] != '2' || name[1] <= '3');
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "archive/station_lock.h"
+#include "station/station_lock.h"
 #include "segment/segment_path.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/reliability/reliability_support.h"

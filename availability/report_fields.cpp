@@ -9,32 +9,90 @@ namespace {
 // An instant's text is always this long: "2003-02-01T07:15:00.250000Z".
 constexpr size_t kTimeWidth = 27;
 
-constexpr ReportColumn kSpanColumns[] = {
-    {"Station", 8},           {"Channel", 7},         {"SampleRate", 10},
-    {"Earliest", kTimeWidth}, {"Latest", kTimeWidth},
-};
-constexpr ReportColumn kExtentColumns[] = {
-    {"Station", 8},         {"Channel", 7}, {"SampleRate", 10}, {"Earliest", kTimeWidth},
-    {"Latest", kTimeWidth}, {"Spans", 5},   {"Coverage", 8},
-};
+constexpr ReportColumn kNetwork{ColumnValue::kNetwork, "Network", 8, "unitless", "string"};
+constexpr ReportColumn kStation{ColumnValue::kStation, "Station", 7, "unitless", "string"};
+constexpr ReportColumn kLocation{ColumnValue::kLocation, "Location", 8, "unitless", "string"};
+constexpr ReportColumn kChannel{ColumnValue::kChannel, "Channel", 7, "unitless", "string"};
+constexpr ReportColumn kQuality{ColumnValue::kQuality, "Quality", 7, "unitless", "string"};
+constexpr ReportColumn kSampleRate{ColumnValue::kSampleRate, "SampleRate", 10, "hertz", "float"};
+constexpr ReportColumn kEarliest{ColumnValue::kEarliest, "Earliest", kTimeWidth, "ISO_8601",
+                                 "datetime"};
+constexpr ReportColumn kLatest{ColumnValue::kLatest, "Latest", kTimeWidth, "ISO_8601", "datetime"};
+constexpr ReportColumn kUpdated{ColumnValue::kUpdated, "Updated", kTimeWidth, "ISO_8601",
+                                "datetime"};
+constexpr ReportColumn kTimeSpans{ColumnValue::kTimeSpans, "TimeSpans", 9, "unitless", "integer"};
+constexpr ReportColumn kRestriction{ColumnValue::kRestriction, "Restriction", 11, "unitless",
+                                    "string"};
+constexpr ReportColumn kCoverage{ColumnValue::kCoverage, "Coverage", 8, "percent", "float"};
+constexpr ReportColumn kGapStart{ColumnValue::kGapStart, "GapStart", kTimeWidth, "ISO_8601",
+                                 "datetime"};
+constexpr ReportColumn kGapEnd{ColumnValue::kGapEnd, "GapEnd", kTimeWidth, "ISO_8601", "datetime"};
 // Seconds are as wide as a gap of a year: "31536000.000000".
-constexpr ReportColumn kGapColumns[] = {
-    {"Station", 8},         {"Channel", 7},  {"SampleRate", 10},     {"GapStart", kTimeWidth},
-    {"GapEnd", kTimeWidth}, {"Seconds", 15}, {"MissingSamples", 14},
-};
+constexpr ReportColumn kSeconds{ColumnValue::kSeconds, "Seconds", 15, "second", "float"};
+constexpr ReportColumn kMissingSamples{ColumnValue::kMissingSamples, "MissingSamples", 14,
+                                       "unitless", "integer"};
+
+std::string TimeText(UtcMicros instant) {
+    char text[kUtcTextBytes];
+    return std::string(text, FormatUtc(instant, text));
+}
 
 }  // namespace
 
-std::span<const ReportColumn> ReportColumns(ReportKind kind) {
-    switch (kind) {
-        case ReportKind::kExtent:
-            return kExtentColumns;
-        case ReportKind::kGaps:
-            return kGapColumns;
+std::vector<ReportColumn> ReportColumns(const ReportOptions& options) {
+    std::vector<ReportColumn> columns = {kNetwork, kStation, kLocation, kChannel};
+    if (!options.mergeQuality) columns.push_back(kQuality);
+    if (!options.mergeSampleRate) columns.push_back(kSampleRate);
+    switch (options.kind) {
         case ReportKind::kSpans:
+            columns.insert(columns.end(), {kEarliest, kLatest});
+            if (options.showLatestUpdate) columns.push_back(kUpdated);
+            break;
+        case ReportKind::kExtent:
+            columns.insert(columns.end(), {kEarliest, kLatest, kUpdated, kTimeSpans, kRestriction});
+            if (options.ownFigures) columns.push_back(kCoverage);
+            break;
+        case ReportKind::kGaps:
+            columns.insert(columns.end(), {kGapStart, kGapEnd, kSeconds, kMissingSamples});
             break;
     }
-    return kSpanColumns;
+    return columns;
+}
+
+std::string FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation) {
+    switch (column) {
+        case ColumnValue::kNetwork:
+            return facts.codes->network;
+        case ColumnValue::kStation:
+            return facts.codes->station;
+        case ColumnValue::kLocation:
+            return facts.codes->location.empty() ? emptyLocation : facts.codes->location;
+        case ColumnValue::kChannel:
+            return facts.codes->channel;
+        case ColumnValue::kQuality:
+            return kArchiveQuality;
+        case ColumnValue::kSampleRate:
+            return FormatRate(facts.sampleRate);
+        case ColumnValue::kEarliest:
+        case ColumnValue::kGapStart:
+            return TimeText(facts.time.begin);
+        case ColumnValue::kLatest:
+        case ColumnValue::kGapEnd:
+            return TimeText(facts.time.end);
+        case ColumnValue::kUpdated:
+            return facts.updated ? TimeText(*facts.updated) : "NA";
+        case ColumnValue::kTimeSpans:
+            return std::to_string(facts.spanCount);
+        case ColumnValue::kRestriction:
+            return kArchiveRestriction;
+        case ColumnValue::kCoverage:
+            return FormatCoverage(facts.coverageHundredths);
+        case ColumnValue::kSeconds:
+            return FormatSeconds(facts.time.Length());
+        case ColumnValue::kMissingSamples:
+            return std::to_string(facts.missingSamples);
+    }
+    return "";
 }
 
 std::string FormatRate(double samplesPerSecond) {
@@ -57,44 +115,4 @@ std::string FormatCoverage(int64_t hundredths) {
     char text[32];
     snprintf(text, sizeof text, "%lld.%02lld", quotient.quot, quotient.rem);
     return text;
-}
-
-namespace {
-
-// The fields a line of every kind begins with: the series.
-void SetKey(const SeriesKey& key, size_t count, std::vector<std::string>* fields) {
-    fields->resize(count);
-    (*fields)[0] = key.station;
-    (*fields)[1] = key.channel;
-    (*fields)[2] = FormatRate(key.sampleRate);
-}
-
-void SetTime(UtcMicros instant, std::string* field) {
-    char text[kUtcTextBytes];
-    field->assign(text, FormatUtc(instant, text));
-}
-
-}  // namespace
-
-void SpanFields(const SeriesKey& key, const TimeSpan& span, std::vector<std::string>* fields) {
-    SetKey(key, 5, fields);
-    SetTime(span.begin, &(*fields)[3]);
-    SetTime(span.end, &(*fields)[4]);
-}
-
-void ExtentFields(const SeriesKey& key, const SeriesExtent& extent,
-                  std::vector<std::string>* fields) {
-    SetKey(key, 7, fields);
-    SetTime(extent.extent.begin, &(*fields)[3]);
-    SetTime(extent.extent.end, &(*fields)[4]);
-    (*fields)[5] = std::to_string(extent.spanCount);
-    (*fields)[6] = FormatCoverage(extent.coverageHundredths);
-}
-
-void GapFields(const SeriesKey& key, const GapSpan& gap, std::vector<std::string>* fields) {
-    SetKey(key, 7, fields);
-    SetTime(gap.time.begin, &(*fields)[3]);
-    SetTime(gap.time.end, &(*fields)[4]);
-    (*fields)[5] = FormatSeconds(gap.time.Length());
-    (*fields)[6] = std::to_string(gap.missingSamples);
 }

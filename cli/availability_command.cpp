@@ -1,5 +1,5 @@
 // korvane-archive availability [STATION [CHANNEL]] [--start T] [--end T] [--extent | --gaps]
-//     [--tolerance SECONDS] [--format text|json|csv] [--plot FILE.png|FILE.svg]
+//     [--tolerance SECONDS] [--format text|geocsv|json|request|csv] [--plot FILE.png|FILE.svg]
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +17,9 @@
 #include "cli/commands.h"
 #include "cli/output_stream_buffer.h"
 #include "extract/extract_output.h"
+#include "platform/ctime.h"
+#include "seed/seed_code_map.h"
+#include "seed/served_channels.h"
 
 namespace {
 
@@ -60,7 +63,9 @@ AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
 }
 
 ReportFormat FormatOf(const std::string& name) {
+    if (name == "geocsv") return ReportFormat::kGeoCsv;
     if (name == "json") return ReportFormat::kJson;
+    if (name == "request") return ReportFormat::kRequest;
     if (name == "csv") return ReportFormat::kCsv;
     return ReportFormat::kText;
 }
@@ -109,10 +114,23 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     CDatabase database;
     OpenCatalogue(database, settings);
 
+    const SeedCodeMap seedCodes = SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile);
+    ServedChannels channels(&seedCodes);
+    ReportOptions reportOptions;
+    reportOptions.kind = kind;
+    reportOptions.format = FormatOf(options.format);
+    reportOptions.windowStart = request.start;
+    reportOptions.windowEnd = request.end;
+    reportOptions.created = CTime::GetCurrentTime().GetTime() * kMicrosecondsPerSecond;
+
     const std::unique_ptr<ExtractOutput> standardOutput = StandardOutput();
     OutputStreamBuffer buffer(standardOutput.get());
     std::ostream out(&buffer);
-    const std::unique_ptr<SpanSink> report = MakeReportWriter(kind, FormatOf(options.format), &out);
+    const std::unique_ptr<ReportWriter> report =
+        MakeReportWriter(reportOptions, &channels, &out, [](const ServedChannel& left) {
+            PrintProblem("station '" + left.name.station + "' channel '" + left.name.channel + "'",
+                         left.codes.reason + "; left out");
+        });
     AvailabilityPlot plot(request.start, request.end);
     FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &plot}
                                    : std::vector<SpanSink*>{report.get()});
@@ -126,7 +144,7 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     if (result.rowsSkipped > 0)
         PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
                                       " rows without a usable rate, times or name left out");
-    if (result.seriesReported == 0) return kNoDataStatus;
+    if (report->SeriesReported() == 0) return kNoDataStatus;
     if (pictureFormat) WritePicture(plot, options.plot, *pictureFormat);
     return kDoneStatus;
 }
@@ -170,8 +188,10 @@ void AddAvailabilityCommand(CommandLine& line) {
                                    ->add_option("--tolerance", options->tolerance,
                                                 "join rows whose gap is at most this many seconds")
                                    ->type_name("SECONDS");
-    command->add_option("--format", options->format, "text, json or csv")
-        ->check(CLI::IsMember({"text", "json", "csv"}))
+    command
+        ->add_option("--format", options->format,
+                     "text, geocsv, json or request (FDSN's availability formats), or csv")
+        ->check(CLI::IsMember({"text", "geocsv", "json", "request", "csv"}))
         ->type_name("FORMAT")
         ->capture_default_str();
     options->plotOption =

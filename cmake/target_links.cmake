@@ -1,0 +1,63 @@
+# The project's targets as scripts/check-includes reads them: one line per fact,
+#   target NAME FOLDER       a target and the folder (relative to the source tree) it is built in
+#   source NAME FILE         one of its source files, relative to the source tree
+#   link NAME OTHER          a project target it names in target_link_libraries
+# Imported targets (ODBC, GoogleTest, ...) and utility targets are left out.
+
+# Appends to `out` the targets of `dir` and of the folders below it.
+function(korvane_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    korvane_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# True in `out` when `name` is a target of this project (not imported).
+function(korvane_is_project_target name out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(TARGET ${name})
+    get_target_property(imported ${name} IMPORTED)
+    if(NOT imported)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+function(korvane_write_target_links file)
+  korvane_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(text "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    string(APPEND text "target ${target} ${folder}\n")
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+      file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${source})
+      string(APPEND text "source ${target} ${source}\n")
+    endforeach()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    set(named)
+    foreach(link IN LISTS links interface)
+      # $<LINK_ONLY:name> and the like name a target too.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" link "${link}")
+      korvane_is_project_target("${link}" ours)
+      if(ours AND NOT link IN_LIST named)
+        list(APPEND named ${link})
+        string(APPEND text "link ${target} ${link}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()

@@ -15,7 +15,7 @@
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
-#include "cli/output_stream_buffer.h"
+#include "extract/output_stream_buffer.h"
 #include "extract/extract_output.h"
 #include "platform/ctime.h"
 #include "seed/seed_code_map.h"

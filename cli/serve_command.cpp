@@ -16,6 +16,7 @@
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
+#include "catalogue/span_rows.h"
 #include "platform/file_io.h"
 #include "serve/archive_service.h"
 #include "serve/catalogue_pool.h"
@@ -75,7 +76,8 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    CataloguePool pool(settings.database.connect, options.threads);
+    // Availability's rows stream from the catalogue instead of being read all before the first.
+    CataloguePool pool(StreamingConnectString(settings.database.connect), options.threads);
     {
         // A catalogue that cannot be reached at start is a configuration to mend, not a
         // moment to wait out.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "catalogue/channel_extents.h"
+#include "serve/availability_answer.h"
 #include "serve/dataselect.h"
 #include "serve/fdsn_error.h"
 #include "serve/wadl.h"
@@ -16,11 +17,6 @@ constexpr const char* kMiniseedType = "application/vnd.fdsn.mseed";
 
 // Bytes held between the thread that makes a response and the connection that sends it.
 constexpr size_t kPipeBytes = 256 * 1024;
-
-// A catalogue that cannot be reached or read: answered with 503.
-struct CatalogueDown {
-    std::string text;
-};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -83,26 +79,64 @@ HttpReply ArchiveService::Answer(const HttpRequest& request) {
                          WadlOf(dataselect ? WadlService::kDataselect : WadlService::kAvailability,
                                 settings_.baseUrl + (dataselect ? kDataselectPath : kAvailabilityPath)),
                          "application/xml");
-        if (dataselect && method == "query") return Dataselect(request);
+        if (dataselect && method == "query") return Query(FdsnService::kDataselect, request);
+        if (availability && method == "query") return Query(FdsnService::kAvailabilityQuery, request);
+        if (availability && method == "extent") return Query(FdsnService::kAvailabilityExtent, request);
     }
     return Error(404, "no such resource: " + path, request, version);
 }
 
-HttpReply ArchiveService::Dataselect(const HttpRequest& request) {
+HttpReply ArchiveService::Stream(const HttpRequest& request, const FdsnRequest& parameters,
+                                 const char* version, std::string contentType,
+                                 std::shared_ptr<CataloguePool::Lease> lease,
+                                 std::function<MakingOutcome(CDatabase&, BytePipe&)> make) {
+    auto stream = std::make_unique<ResponseStream>(kPipeBytes, [lease, make](BytePipe& pipe) {
+        MakingOutcome outcome = make(lease->Database(), pipe);
+        if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed) lease->Discard();
+        *lease = CataloguePool::Lease();  // back to the pool before the last bytes are sent
+        return outcome;
+    });
+    switch (stream->Pipe().WaitForData()) {
+        case BytePipe::State::kData: {
+            HttpReply reply;
+            reply.contentType = std::move(contentType);
+            reply.stream = std::move(stream);
+            return reply;
+        }
+        case BytePipe::State::kComplete:
+            return Error(parameters.nodataStatus, "no data", request, version);
+        case BytePipe::State::kFailed:
+            break;
+    }
+    const MakingOutcome& outcome = stream->Outcome();
+    if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed)
+        return CatalogueUnavailable(outcome.text, request, version);
+    return Error(500, outcome.text, request, version);
+}
+
+HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request) {
+    const char* version = service == FdsnService::kDataselect ? kDataselectVersion : kAvailabilityVersion;
     try {
-        const FdsnRequest parameters = ParametersOf(FdsnService::kDataselect, request);
+        const FdsnRequest parameters = ParametersOf(service, request);
         auto lease = std::make_shared<CataloguePool::Lease>(pool_.Acquire());
-        std::vector<DataselectPart> parts;
+        std::vector<ChannelExtent> catalogue;
         try {
-            parts = DataselectParts(
-                parameters, ChannelsWithCodes(ReadChannelExtents(lease->Database(), settings_.creator),
-                                              settings_.codes));
+            catalogue = ReadChannelExtents(lease->Database(), settings_.creator);
         } catch (const CatalogueError& failure) {
             lease->Discard();
-            throw CatalogueDown{failure.text};
+            return CatalogueUnavailable(failure.text, request, version);
         }
-        if (parts.empty())
-            return Error(parameters.nodataStatus, "no data", request, kDataselectVersion);
+        if (service != FdsnService::kDataselect) {
+            return Stream(request, parameters, version,
+                          ContentTypeOf(ReportOptionsOf(parameters, 0).format), lease,
+                          [this, parameters, catalogue](CDatabase& database, BytePipe& pipe) {
+                              return WriteAvailability(database, settings_.creator, parameters,
+                                                       catalogue, settings_.codes, pipe, stop_);
+                          });
+        }
+        const std::vector<DataselectPart> parts =
+            DataselectParts(parameters, ChannelsWithCodes(catalogue, settings_.codes));
+        if (parts.empty()) return Error(parameters.nodataStatus, "no data", request, version);
         double seconds = 0;
         for (const DataselectPart& part : parts) seconds += ChannelSeconds(part.channel, part.selection);
         if (seconds > settings_.maxRequestSeconds)
@@ -111,38 +145,15 @@ HttpReply ArchiveService::Dataselect(const HttpRequest& request) {
                              " channel-seconds, more than the " +
                              std::to_string(static_cast<long long>(settings_.maxRequestSeconds)) +
                              " this server answers at once; ask for fewer channels or a shorter window",
-                         request, kDataselectVersion);
-
+                         request, version);
         const DataselectSource source{settings_.creator, settings_.dataRoot};
-        auto stream = std::make_unique<ResponseStream>(
-            kPipeBytes, [this, lease, source, parameters, parts](BytePipe& pipe) {
-                MakingOutcome outcome = WriteDataselect(lease->Database(), source, parameters, parts, pipe, stop_);
-                if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed) lease->Discard();
-                *lease = CataloguePool::Lease();  // back to the pool before the last bytes are sent
-                return outcome;
-            });
-        switch (stream->Pipe().WaitForData()) {
-            case BytePipe::State::kData: {
-                HttpReply reply;
-                reply.contentType = kMiniseedType;
-                reply.headers.emplace_back("Content-Disposition",
-                                           "attachment; filename=\"korvane.mseed\"");
-                reply.stream = std::move(stream);
-                return reply;
-            }
-            case BytePipe::State::kComplete:
-                return Error(parameters.nodataStatus, "no data", request, kDataselectVersion);
-            case BytePipe::State::kFailed:
-                break;
-        }
-        const MakingOutcome& outcome = stream->Outcome();
-        if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed) throw CatalogueDown{outcome.text};
-        return Error(500, outcome.text, request, kDataselectVersion);
+        return Stream(request, parameters, version, kMiniseedType, lease,
+                      [this, source, parameters, parts](CDatabase& database, BytePipe& pipe) {
+                          return WriteDataselect(database, source, parameters, parts, pipe, stop_);
+                      });
     } catch (const ParameterError& error) {
-        return Error(400, error.text, request, kDataselectVersion);
+        return Error(400, error.text, request, version);
     } catch (const CDBException& error) {
-        return CatalogueUnavailable(error.m_strError, request, kDataselectVersion);
-    } catch (const CatalogueDown& error) {
-        return CatalogueUnavailable(error.text, request, kDataselectVersion);
+        return CatalogueUnavailable(error.m_strError, request, version);
     }
 }

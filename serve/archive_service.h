@@ -3,11 +3,14 @@
 // answered from the catalogue (read only) and the segment files under the data root.
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "serve/catalogue_pool.h"
 #include "serve/http_server.h"
 #include "serve/request_channels.h"
+#include "serve/response_stream.h"
 
 struct ServiceSettings {
     std::string creator;   // CREATER of the rows served
@@ -30,7 +33,13 @@ class ArchiveService {
     HttpReply Answer(const HttpRequest& request);
 
   private:
-    HttpReply Dataselect(const HttpRequest& request);
+    // A query of `service`: checked, the catalogue's channels read, then answered as a stream.
+    HttpReply Query(FdsnService service, const HttpRequest& request);
+    // Makes the answer with `make` on a thread of its own, holding `lease`, and waits for its
+    // first byte: a stream; or no data, 503 or 500 when it ends before any.
+    HttpReply Stream(const HttpRequest& request, const FdsnRequest& parameters, const char* version,
+                     std::string contentType, std::shared_ptr<CataloguePool::Lease> lease,
+                     std::function<MakingOutcome(CDatabase&, BytePipe&)> make);
     HttpReply Error(int status, const std::string& detail, const HttpRequest& request,
                     const char* version) const;
     // 503, the driver's text (already without the password) logged.

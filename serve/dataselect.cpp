@@ -7,6 +7,7 @@
 #include "catalogue/query_columns.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
+#include "serve/pipe_output.h"
 
 namespace {
 
@@ -15,28 +16,11 @@ struct UnreadableRow {
     std::string text;
 };
 
-// The server is stopping or the client went away: nothing more is wanted.
-struct Abandoned {};
-
-// Extraction's output: the response's pipe.
-class PipeOutput : public ExtractOutput {
-  public:
-    PipeOutput(BytePipe& pipe, const std::atomic<bool>& stop) : pipe_(pipe), stop_(stop) {}
-    void Write(const char* data, size_t size) override {
-        if (stop_.load() || !pipe_.Write(data, size)) throw Abandoned{};
-    }
-    void Commit() override {}
-
-  private:
-    BytePipe& pipe_;
-    const std::atomic<bool>& stop_;
-};
-
 // The spans a part's window holds, in order of time.
 class SpanList : public SpanSink {
   public:
     void BeginSeries(const SeriesKey&) override {}
-    void Span(const TimeSpan& span) override { spans.push_back(span); }
+    void Span(const DataSpan& span) override { spans.push_back(span); }
     void Gap(const GapSpan&) override {}
     void EndSeries(const SeriesExtent&) override {}
     std::vector<TimeSpan> spans;
@@ -118,8 +102,8 @@ MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& sourc
                 ExtractWindow(database, extract, output, endResponse);
             }
         }
-    } catch (const Abandoned&) {
-        return {MakingOutcome::Kind::kAbandoned, "the response was abandoned"};
+    } catch (const OutputFailure& failure) {
+        return {MakingOutcome::Kind::kAbandoned, failure.reason};
     } catch (const CatalogueError& failure) {
         return {MakingOutcome::Kind::kCatalogueFailed, failure.text};
     } catch (const UnreadableRow& failure) {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +25,14 @@ using recwriter::RecordingSpec;
 // ABC served as KV.ABC.00; segments of at most 5 minutes.
 const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=5\nNETWORK=KV\nLOCATION=00\n";
 
-RecordingSpec Recording(double seconds, double interval, std::vector<recwriter::ChannelSpec> channels) {
+// From 2003-02-01T07:15:00.25, or `later` seconds after.
+RecordingSpec Recording(double seconds, double interval, std::vector<recwriter::ChannelSpec> channels,
+                        double later = 0) {
     RecordingSpec spec;
     spec.channels = std::move(channels);
     spec.bits = 32;
     spec.sampleInterval = interval;
-    spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;  // 2003-02-01T07:15:00.25
+    spec.timeOfDay = 7 * 3600 + 15 * 60 + 0.25 + later;
     spec.frames = std::llround(seconds / interval);
     spec.waveform = {1.5e9, 0.7, 3e8, 1};
     return spec;
@@ -54,6 +57,15 @@ class Serve : public CatalogueTest {
         auto server = std::make_unique<ServeProcess>(folder_.dir.Path(), args);
         EXPECT_NE(server->Port(), 0);
         return server;
+    }
+
+    // What `korvane-archive args...` writes to standard output.
+    std::string Archive(std::vector<std::string> args) {
+        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"), std::move(args),
+                                                 folder_.dir.Path(),
+                                                 {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
     }
 
     // What extract writes for the channel and window ("" when it writes nothing).
@@ -198,6 +210,66 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
     }
 }
 
+TEST_P(Serve, AvailabilityAnswersAsTheCommand) {
+    File(Recording(120, 0.01, {{"BHZ"}, {"BHN"}}));
+    File(Recording(60, 0.01, {{"BHZ"}}, 180));  // a gap of a minute in BHZ
+    const auto server = Start();
+    const std::string a = "/fdsnws/availability/1/";
+    const struct {
+        std::string target;
+        std::vector<std::string> command;  // korvane-archive's arguments for the same report
+        const char* type;
+    } cases[] = {
+        {a + "query", {"availability"}, "text/plain; charset=utf-8"},
+        {a + "query?net=KV&sta=ABC&loc=00&cha=BHZ", {"availability", "ABC", "BHZ"}, "text/plain; charset=utf-8"},
+        {a + "query?start=2003-02-01T07:16:00&end=2003-02-01T07:18:30",
+         {"availability", "--start", "2003-02-01T07:16:00", "--end", "2003-02-01T07:18:30"},
+         "text/plain; charset=utf-8"},
+        {a + "extent?cha=BH?", {"availability", "--extent"}, "text/plain; charset=utf-8"},
+        {a + "query?format=geocsv", {"availability", "--format", "geocsv"}, "text/csv; charset=utf-8"},
+        {a + "extent?format=request", {"availability", "--extent", "--format", "request"},
+         "text/plain; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const HttpAnswer answer = Fetch(server->Url(c.target));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.contentType, c.type);
+        EXPECT_EQ(answer.body, Archive(c.command));
+    }
+
+    // Every JSON document the service gives validates against the FDSN schema's rules.
+    std::vector<std::string> documents;
+    for (const std::string query :
+         {"query?format=json", "extent?format=json",
+          "query?format=json&merge=samplerate,quality&mergegaps=120&show=latestupdate&limit=1",
+          "extent?format=json&orderby=timespancount_desc&includerestricted=true"}) {
+        const HttpAnswer answer = Fetch(server->Url(a + query));
+        EXPECT_EQ(answer.status, 200) << query;
+        EXPECT_EQ(answer.contentType, "application/json");
+        documents.push_back(folder_.dir.Write("document-" + std::to_string(documents.size()) + ".json",
+                                              answer.body));
+    }
+    const ProgramResult valid = ValidateFdsnAvailabilityJson(documents);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+
+    // The gap of BHZ: two spans, one once joined over it.
+    const auto spansOf = [&](const std::string& query) {
+        const std::string body = Fetch(server->Url(a + query)).body;
+        return std::count(body.begin(), body.end(), '\n') - 1;  // less the header line
+    };
+    EXPECT_EQ(spansOf("query?cha=BHZ"), 2);
+    EXPECT_EQ(spansOf("query?cha=BHZ&mergegaps=60.5"), 1);
+
+    EXPECT_EQ(Fetch(server->Url(a + "query?sta=XYZ")).status, 204);
+    EXPECT_EQ(Fetch(server->Url(a + "extent?sta=XYZ&nodata=404")).status, 404);
+    EXPECT_EQ(Fetch(server->Url(a + "extent?mergegaps=1")).status, 400);
+    const std::string post = "format=request\nKV ABC 00 BHZ 2003-02-01 2003-02-02\n";
+    const HttpAnswer posted = Fetch(server->Url(a + "query"), &post);
+    EXPECT_EQ(posted.status, 200);
+    EXPECT_EQ(posted.body, Archive({"availability", "ABC", "BHZ", "--format", "request"}));
+}
+
 TEST_P(Serve, CatalogueConnectionsOnlyRead) {
     CDatabase database;
     OpenReadOnly(database, Catalogue().ConnectString());
@@ -221,7 +293,8 @@ TEST_P(Serve, TwoServersOverOneCatalogueAnswerAlike) {
     const auto second = Start({"--threads", "2"});
     for (const std::string target :
          {"/fdsnws/dataselect/1/query?cha=BH?&start=2003-02-01T07:15:30&end=2003-02-01T07:16:10",
-          "/fdsnws/dataselect/1/query?sta=XYZ&nodata=404"}) {
+          "/fdsnws/dataselect/1/query?sta=XYZ&nodata=404",
+          "/fdsnws/availability/1/extent?format=geocsv"}) {
         const HttpAnswer a = Fetch(first->Url(target)), b = Fetch(second->Url(target));
         EXPECT_EQ(a.status, b.status) << target;
         if (a.status == 200) {

@@ -1,11 +1,20 @@
 #include "serve/archive_service.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "availability/availability.h"
+#include "availability/plot.h"
+#include "seed/served_channels.h"
+#include "timecalc/utc_format.h"
 #include <memory>
 
 #include "catalogue/channel_extents.h"
 #include "serve/availability_answer.h"
 #include "serve/dataselect.h"
+#include "serve/start_page.h"
 #include "serve/fdsn_error.h"
 #include "serve/wadl.h"
 
@@ -71,6 +80,8 @@ HttpReply ArchiveService::Answer(const HttpRequest& request) {
         reply.headers.emplace_back("Allow", "GET, POST");
         return reply;
     }
+    if (path == "/") return StartPage(request, false);
+    if (path == "/availability.svg") return StartPage(request, true);
     if (dataselect || availability) {
         const std::string method = path.substr(std::string(dataselect ? kDataselectPath : kAvailabilityPath).size());
         if (method == "version") return Plain(200, std::string(version) + "\n");
@@ -155,5 +166,79 @@ HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request)
         return Error(400, error.text, request, version);
     } catch (const CDBException& error) {
         return CatalogueUnavailable(error.m_strError, request, version);
+    }
+}
+
+HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
+    try {
+        CataloguePool::Lease lease = pool_.Acquire();
+        std::vector<ChannelExtent> catalogue;
+        AvailabilityPlot plot(std::nullopt, std::nullopt);
+        try {
+            catalogue = ReadChannelExtents(lease.Database(), settings_.creator);
+        } catch (const CatalogueError& failure) {
+            lease.Discard();
+            return CatalogueUnavailable(failure.text, request, kAvailabilityVersion);
+        }
+        AvailabilityRequest everything;
+        everything.creator = settings_.creator;
+        const AvailabilityResult result = ReadAvailability(&lease.Database(), everything, &plot);
+        if (!result.read) {
+            lease.Discard();
+            return CatalogueUnavailable(result.error, request, kAvailabilityVersion);
+        }
+        if (picture) {
+            if (plot.RowCount() == 0) return Plain(204, "");
+            std::string svg, error;
+            const bool drawn = plot.Write(
+                PictureFormat::kSvg,
+                [&svg](const unsigned char* data, size_t size) {
+                    svg.append(reinterpret_cast<const char*>(data), size);
+                    return true;
+                },
+                &error);
+            if (!drawn) return Error(500, "the picture cannot be drawn: " + error, request, kAvailabilityVersion);
+            return Plain(200, std::move(svg), "image/svg+xml");
+        }
+        StartPageFacts facts;
+        facts.baseUrl = settings_.baseUrl;
+        ServedChannels served(&settings_.codes);
+        for (const ChannelExtent& channel : catalogue) {
+            const ChannelCodes& codes = served.Admit(channel.station, channel.channel);
+            if (!codes.codes) {
+                facts.unserved.push_back({{channel.station, channel.channel}, codes});
+                continue;
+            }
+            StartPageChannel row;
+            row.codes = *codes.codes;
+            row.earliestUs = std::llround(channel.earliest * 1e6);
+            row.earliest = FormatUtc(row.earliestUs);
+            row.latest = FormatUtc(std::llround(channel.latest * 1e6));
+            const auto drawn = plot.Rows().find({channel.station, channel.channel});
+            if (drawn != plot.Rows().end()) {
+                const int64_t hundredths = plot.CoverageHundredths(drawn->second);
+                char text[32];
+                std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(hundredths / 100),
+                              static_cast<long long>(hundredths % 100));
+                row.coverage = text;
+            }
+            facts.channels.push_back(std::move(row));
+        }
+        std::sort(facts.channels.begin(), facts.channels.end(),
+                  [](const StartPageChannel& a, const StartPageChannel& b) {
+                      return std::tie(a.codes.network, a.codes.station, a.codes.location, a.codes.channel) <
+                             std::tie(b.codes.network, b.codes.station, b.codes.location, b.codes.channel);
+                  });
+        if (!facts.channels.empty()) {
+            // A minute from the first whole second of the first channel's data.
+            const UtcMicros earliest = facts.channels.front().earliestUs;
+            const UtcMicros from = (earliest / kMicrosecondsPerSecond + (earliest % kMicrosecondsPerSecond > 0 ? 1 : 0)) *
+                                   kMicrosecondsPerSecond;
+            facts.formStart = FormatUtc(from);
+            facts.formEnd = FormatUtc(from + 60 * kMicrosecondsPerSecond);
+        }
+        return Plain(200, StartPageHtml(facts), "text/html; charset=utf-8");
+    } catch (const CDBException& error) {
+        return CatalogueUnavailable(error.m_strError, request, kAvailabilityVersion);
     }
 }

@@ -33,6 +33,8 @@ class ArchiveService {
     HttpReply Answer(const HttpRequest& request);
 
   private:
+    // The start page, or with `picture` the availability picture it shows (SVG).
+    HttpReply StartPage(const HttpRequest& request, bool picture);
     // A query of `service`: checked, the catalogue's channels read, then answered as a stream.
     HttpReply Query(FdsnService service, const HttpRequest& request);
     // Makes the answer with `make` on a thread of its own, holding `lease`, and waits for its

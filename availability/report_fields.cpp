@@ -40,20 +40,27 @@ std::string TimeText(UtcMicros instant) {
 }  // namespace
 
 std::vector<ReportColumn> ReportColumns(const ReportOptions& options) {
-    std::vector<ReportColumn> columns = {kNetwork, kStation, kLocation, kChannel};
-    if (!options.mergeQuality) columns.push_back(kQuality);
-    if (!options.mergeSampleRate) columns.push_back(kSampleRate);
+    // Each column added alone: GCC 12's release build takes an insert of a list for an
+    // overflow that is none (-Wstringop-overflow).
+    std::vector<ReportColumn> columns;
+    columns.reserve(12);
+    const auto add = [&](std::initializer_list<const ReportColumn*> more) {
+        for (const ReportColumn* column : more) columns.push_back(*column);
+    };
+    add({&kNetwork, &kStation, &kLocation, &kChannel});
+    if (!options.mergeQuality) add({&kQuality});
+    if (!options.mergeSampleRate) add({&kSampleRate});
     switch (options.kind) {
         case ReportKind::kSpans:
-            columns.insert(columns.end(), {kEarliest, kLatest});
-            if (options.showLatestUpdate) columns.push_back(kUpdated);
+            add({&kEarliest, &kLatest});
+            if (options.showLatestUpdate) add({&kUpdated});
             break;
         case ReportKind::kExtent:
-            columns.insert(columns.end(), {kEarliest, kLatest, kUpdated, kTimeSpans, kRestriction});
-            if (options.ownFigures) columns.push_back(kCoverage);
+            add({&kEarliest, &kLatest, &kUpdated, &kTimeSpans, &kRestriction});
+            if (options.ownFigures) add({&kCoverage});
             break;
         case ReportKind::kGaps:
-            columns.insert(columns.end(), {kGapStart, kGapEnd, kSeconds, kMissingSamples});
+            add({&kGapStart, &kGapEnd, &kSeconds, &kMissingSamples});
             break;
     }
     return columns;

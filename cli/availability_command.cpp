@@ -11,6 +11,7 @@
 #include "availability/fan_out_sink.h"
 #include "availability/plot.h"
 #include "availability/report.h"
+#include "availability/report_stages.h"
 #include "catalogue/span_rows.h"
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
@@ -132,7 +133,9 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
                          left.codes.reason + "; left out");
         });
     AvailabilityPlot plot(request.start, request.end);
-    FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &plot}
+    // The picture shows the channels the report lists (the report names those left out).
+    ServedSeriesFilter servedToPlot(&channels, nullptr, &plot);
+    FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &servedToPlot}
                                    : std::vector<SpanSink*>{report.get()});
     const AvailabilityResult result = ReadAvailability(&database, request, &sinks);
     out.flush();

@@ -7,8 +7,8 @@
 
 #include "extract/extract_output.h"
 #include "extract/record_length.h"
-#include "seed/seed_codes.h"
 #include "platform/database.h"
+#include "seed/seed_codes.h"
 
 struct ExtractRequest {
     std::string creator;  // CREATER of the rows to read

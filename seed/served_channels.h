@@ -3,7 +3,8 @@
 // codes stands for. Two catalogue channels must never share codes (a client could not tell
 // their data apart): of channels whose codes coincide, the one admitted first keeps them and the
 // others are not served. Channels are admitted in the catalogue's order of station and channel
-// name, so the choice is the same for every reader of the same catalogue.
+// name, so the choice is the same for every reader of the same catalogue that admits all of its
+// channels first; one that admits only those of a request sees only the coincidences among them.
 
 #include <map>
 #include <optional>

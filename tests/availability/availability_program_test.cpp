@@ -167,6 +167,35 @@ TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
         EXPECT_NE(refused.out.find(fault), std::string::npos) << refused.out;
 }
 
+// The station's section names its codes; a station whose codes do not fit is left out and
+// named, and with nothing else to list the request has no data.
+TEST_P(AvailabilityProgram, CodesFromTheConfiguration) {
+    FileArchiveWithGaps();
+    const struct {
+        const char* keys;      // added to the section of ABC
+        int status;
+        const char* firstLine;  // of the extent, after the header
+        std::string err;
+    } cases[] = {
+        {"NETWORK=KR\nLOCATION=00\nSEEDSTATION=ABCD\n", 0,
+         "KR       ABCD    00       BHN     D       100        2003-02-01T07:15:00.250000Z", ""},
+        {"SEEDSTATION=abc\n", 3, "",
+         "korvane-archive: station 'ABC' channel 'BHN': SEEDSTATION 'abc' of [STA0]: not a "
+         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"
+         "korvane-archive: station 'ABC' channel 'BHZ': SEEDSTATION 'abc' of [STA0]: not a "
+         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        folder_.Configure(Catalogue(), folder_.Archive(), kStations + c.keys);
+        const ProgramResult result = Archive({"--extent"});
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.err, c.err);
+        const size_t second = result.out.find('\n') + 1;
+        EXPECT_EQ(result.out.substr(second, std::string(c.firstLine).size()), c.firstLine);
+    }
+}
+
 TEST_P(AvailabilityProgram, PictureOfTheArchive) {
     FileArchiveWithGaps();
     // The picture's layout as the program draws it: the same rows through the library.

@@ -66,7 +66,7 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
         UsageError("--max-connections", "not from 1 to 65536");
     if (!(options.maxRequest > 0)) UsageError("--max-request", "not a number of seconds above 0");
     limits.maxConnections = options.maxConnections;
-    limits.perClientConnections = std::max(1u, options.maxConnections / 4);
+    limits.perClientConnections = std::max(1u, options.maxConnections / 2);
 
     const ArchiveSettings settings = ReadArchiveSettings(shared);
     // SIGTERM and SIGINT are taken by this thread alone: blocked before any other starts.
@@ -155,7 +155,7 @@ void AddServeCommand(CommandLine& line) {
         ->type_name("N")
         ->capture_default_str();
     command->add_option("--max-connections", options->maxConnections,
-                        "open connections at once (a quarter of them per client address)")
+                        "open connections at once (half of them per client address)")
         ->type_name("N")
         ->capture_default_str();
     command->add_option("--max-request", options->maxRequest,

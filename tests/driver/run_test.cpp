@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "driver/run_sequence.h"
 #include "platform/file_io.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/program_runner.h"
@@ -17,7 +18,7 @@
 namespace testsupport {
 namespace {
 
-const std::string kBanner = "Korvane_c v1.1\nLoad parameters...\n";
+const std::string kBanner = std::string("Korvane_c ") + kProgramVersion + "\nLoad parameters...\n";
 
 recwriter::RecordingSpec SmallRecording() {
     recwriter::RecordingSpec spec;

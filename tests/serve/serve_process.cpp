@@ -90,7 +90,9 @@ int ServeProcess::Terminate() {
 
 HttpAnswer Fetch(const std::string& url, const std::string* body) {
     TempDir dir;
-    std::vector<std::string> args = {"-s", "-o", dir.File("body"), "-w", "%{http_code} %{content_type}"};
+    // A server that hangs fails the test instead of holding it.
+    std::vector<std::string> args = {"-s", "--max-time", "60", "-o", dir.File("body"), "-w",
+                                     "%{http_code} %{content_type}"};
     if (body != nullptr) {
         dir.Write("post", *body);
         args.insert(args.end(), {"--data-binary", "@" + dir.File("post")});

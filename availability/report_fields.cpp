@@ -32,9 +32,9 @@ constexpr ReportColumn kSeconds{ColumnValue::kSeconds, "Seconds", 15, "second", 
 constexpr ReportColumn kMissingSamples{ColumnValue::kMissingSamples, "MissingSamples", 14,
                                        "unitless", "integer"};
 
-std::string TimeText(UtcMicros instant) {
-    char text[kUtcTextBytes];
-    return std::string(text, FormatUtc(instant, text));
+void SetTime(UtcMicros instant, std::string* text) {
+    char buffer[kUtcTextBytes];
+    text->assign(buffer, FormatUtc(instant, buffer));
 }
 
 }  // namespace
@@ -66,40 +66,63 @@ std::vector<ReportColumn> ReportColumns(const ReportOptions& options) {
     return columns;
 }
 
-std::string FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation) {
+void FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation,
+               std::string* text) {
     switch (column) {
         case ColumnValue::kNetwork:
-            return facts.codes->network;
+            text->assign(facts.codes->network);
+            return;
         case ColumnValue::kStation:
-            return facts.codes->station;
+            text->assign(facts.codes->station);
+            return;
         case ColumnValue::kLocation:
-            return facts.codes->location.empty() ? emptyLocation : facts.codes->location;
+            if (facts.codes->location.empty()) {
+                text->assign(emptyLocation);
+            } else {
+                text->assign(facts.codes->location);
+            }
+            return;
         case ColumnValue::kChannel:
-            return facts.codes->channel;
+            text->assign(facts.codes->channel);
+            return;
         case ColumnValue::kQuality:
-            return kArchiveQuality;
+            text->assign(kArchiveQuality);
+            return;
         case ColumnValue::kSampleRate:
-            return FormatRate(facts.sampleRate);
+            text->assign(FormatRate(facts.sampleRate));
+            return;
         case ColumnValue::kEarliest:
         case ColumnValue::kGapStart:
-            return TimeText(facts.time.begin);
+            SetTime(facts.time.begin, text);
+            return;
         case ColumnValue::kLatest:
         case ColumnValue::kGapEnd:
-            return TimeText(facts.time.end);
+            SetTime(facts.time.end, text);
+            return;
         case ColumnValue::kUpdated:
-            return facts.updated ? TimeText(*facts.updated) : "NA";
+            if (facts.updated) {
+                SetTime(*facts.updated, text);
+            } else {
+                text->assign("NA");
+            }
+            return;
         case ColumnValue::kTimeSpans:
-            return std::to_string(facts.spanCount);
+            text->assign(std::to_string(facts.spanCount));
+            return;
         case ColumnValue::kRestriction:
-            return kArchiveRestriction;
+            text->assign(kArchiveRestriction);
+            return;
         case ColumnValue::kCoverage:
-            return FormatCoverage(facts.coverageHundredths);
+            text->assign(FormatCoverage(facts.coverageHundredths));
+            return;
         case ColumnValue::kSeconds:
-            return FormatSeconds(facts.time.Length());
+            text->assign(FormatSeconds(facts.time.Length()));
+            return;
         case ColumnValue::kMissingSamples:
-            return std::to_string(facts.missingSamples);
+            text->assign(std::to_string(facts.missingSamples));
+            return;
     }
-    return "";
+    text->clear();
 }
 
 std::string FormatRate(double samplesPerSecond) {

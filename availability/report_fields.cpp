@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -32,9 +33,16 @@ constexpr ReportColumn kSeconds{ColumnValue::kSeconds, "Seconds", 15, "second", 
 constexpr ReportColumn kMissingSamples{ColumnValue::kMissingSamples, "MissingSamples", 14,
                                        "unitless", "integer"};
 
+// *text made `value`, in room it already has. (Cleared and appended to: GCC 12's release build
+// takes an assign of a constant for an overlapping copy, -Wrestrict.)
+void SetText(std::string_view value, std::string* text) {
+    text->clear();
+    text->append(value.data(), value.size());
+}
+
 void SetTime(UtcMicros instant, std::string* text) {
     char buffer[kUtcTextBytes];
-    text->assign(buffer, FormatUtc(instant, buffer));
+    SetText(std::string_view(buffer, FormatUtc(instant, buffer)), text);
 }
 
 }  // namespace
@@ -70,26 +78,26 @@ void FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLoca
                std::string* text) {
     switch (column) {
         case ColumnValue::kNetwork:
-            text->assign(facts.codes->network);
+            SetText(facts.codes->network, text);
             return;
         case ColumnValue::kStation:
-            text->assign(facts.codes->station);
+            SetText(facts.codes->station, text);
             return;
         case ColumnValue::kLocation:
             if (facts.codes->location.empty()) {
-                text->assign(emptyLocation);
+                SetText(emptyLocation, text);
             } else {
-                text->assign(facts.codes->location);
+                SetText(facts.codes->location, text);
             }
             return;
         case ColumnValue::kChannel:
-            text->assign(facts.codes->channel);
+            SetText(facts.codes->channel, text);
             return;
         case ColumnValue::kQuality:
-            text->assign(kArchiveQuality);
+            SetText(kArchiveQuality, text);
             return;
         case ColumnValue::kSampleRate:
-            text->assign(FormatRate(facts.sampleRate));
+            SetText(FormatRate(facts.sampleRate), text);
             return;
         case ColumnValue::kEarliest:
         case ColumnValue::kGapStart:
@@ -103,23 +111,23 @@ void FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLoca
             if (facts.updated) {
                 SetTime(*facts.updated, text);
             } else {
-                text->assign("NA");
+                SetText("NA", text);
             }
             return;
         case ColumnValue::kTimeSpans:
-            text->assign(std::to_string(facts.spanCount));
+            SetText(std::to_string(facts.spanCount), text);
             return;
         case ColumnValue::kRestriction:
-            text->assign(kArchiveRestriction);
+            SetText(kArchiveRestriction, text);
             return;
         case ColumnValue::kCoverage:
-            text->assign(FormatCoverage(facts.coverageHundredths));
+            SetText(FormatCoverage(facts.coverageHundredths), text);
             return;
         case ColumnValue::kSeconds:
-            text->assign(FormatSeconds(facts.time.Length()));
+            SetText(FormatSeconds(facts.time.Length()), text);
             return;
         case ColumnValue::kMissingSamples:
-            text->assign(std::to_string(facts.missingSamples));
+            SetText(std::to_string(facts.missingSamples), text);
             return;
     }
     text->clear();

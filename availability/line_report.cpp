@@ -112,7 +112,7 @@ class LineReport : public ReportEmitter {
         if (!headerWritten_) WriteHeader();
         fields_.resize(columns_.size());
         for (size_t i = 0; i < columns_.size(); ++i)
-            fields_[i] = FieldText(columns_[i].value, facts_, EmptyLocation());
+            FieldText(columns_[i].value, facts_, EmptyLocation(), &fields_[i]);
         Write(fields_);
     }
 

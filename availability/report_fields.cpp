@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -32,9 +33,16 @@ constexpr ReportColumn kSeconds{ColumnValue::kSeconds, "Seconds", 15, "second", 
 constexpr ReportColumn kMissingSamples{ColumnValue::kMissingSamples, "MissingSamples", 14,
                                        "unitless", "integer"};
 
-std::string TimeText(UtcMicros instant) {
-    char text[kUtcTextBytes];
-    return std::string(text, FormatUtc(instant, text));
+// *text made `value`, in room it already has. (Cleared and appended to: GCC 12's release build
+// takes an assign of a constant for an overlapping copy, -Wrestrict.)
+void SetText(std::string_view value, std::string* text) {
+    text->clear();
+    text->append(value.data(), value.size());
+}
+
+void SetTime(UtcMicros instant, std::string* text) {
+    char buffer[kUtcTextBytes];
+    SetText(std::string_view(buffer, FormatUtc(instant, buffer)), text);
 }
 
 }  // namespace
@@ -66,40 +74,63 @@ std::vector<ReportColumn> ReportColumns(const ReportOptions& options) {
     return columns;
 }
 
-std::string FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation) {
+void FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation,
+               std::string* text) {
     switch (column) {
         case ColumnValue::kNetwork:
-            return facts.codes->network;
+            SetText(facts.codes->network, text);
+            return;
         case ColumnValue::kStation:
-            return facts.codes->station;
+            SetText(facts.codes->station, text);
+            return;
         case ColumnValue::kLocation:
-            return facts.codes->location.empty() ? emptyLocation : facts.codes->location;
+            if (facts.codes->location.empty()) {
+                SetText(emptyLocation, text);
+            } else {
+                SetText(facts.codes->location, text);
+            }
+            return;
         case ColumnValue::kChannel:
-            return facts.codes->channel;
+            SetText(facts.codes->channel, text);
+            return;
         case ColumnValue::kQuality:
-            return kArchiveQuality;
+            SetText(kArchiveQuality, text);
+            return;
         case ColumnValue::kSampleRate:
-            return FormatRate(facts.sampleRate);
+            SetText(FormatRate(facts.sampleRate), text);
+            return;
         case ColumnValue::kEarliest:
         case ColumnValue::kGapStart:
-            return TimeText(facts.time.begin);
+            SetTime(facts.time.begin, text);
+            return;
         case ColumnValue::kLatest:
         case ColumnValue::kGapEnd:
-            return TimeText(facts.time.end);
+            SetTime(facts.time.end, text);
+            return;
         case ColumnValue::kUpdated:
-            return facts.updated ? TimeText(*facts.updated) : "NA";
+            if (facts.updated) {
+                SetTime(*facts.updated, text);
+            } else {
+                SetText("NA", text);
+            }
+            return;
         case ColumnValue::kTimeSpans:
-            return std::to_string(facts.spanCount);
+            SetText(std::to_string(facts.spanCount), text);
+            return;
         case ColumnValue::kRestriction:
-            return kArchiveRestriction;
+            SetText(kArchiveRestriction, text);
+            return;
         case ColumnValue::kCoverage:
-            return FormatCoverage(facts.coverageHundredths);
+            SetText(FormatCoverage(facts.coverageHundredths), text);
+            return;
         case ColumnValue::kSeconds:
-            return FormatSeconds(facts.time.Length());
+            SetText(FormatSeconds(facts.time.Length()), text);
+            return;
         case ColumnValue::kMissingSamples:
-            return std::to_string(facts.missingSamples);
+            SetText(std::to_string(facts.missingSamples), text);
+            return;
     }
-    return "";
+    text->clear();
 }
 
 std::string FormatRate(double samplesPerSecond) {

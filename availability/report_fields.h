@@ -41,8 +41,10 @@ struct LineFacts {
     int64_t missingSamples = 0;
 };
 
-// The text of `column` for `facts`. `emptyLocation` stands for an empty location code.
-std::string FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation);
+// The text of `column` for `facts` into *text, whose room is reused from line to line.
+// `emptyLocation` stands for an empty location code.
+void FieldText(ColumnValue column, const LineFacts& facts, const char* emptyLocation,
+               std::string* text);
 
 // A rate in the fewest digits that give it back exactly, without exponent ("100", "0.1").
 std::string FormatRate(double samplesPerSecond);

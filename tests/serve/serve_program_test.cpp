@@ -270,6 +270,35 @@ TEST_P(Serve, AvailabilityAnswersAsTheCommand) {
     EXPECT_EQ(posted.body, Archive({"availability", "ABC", "BHZ", "--format", "request"}));
 }
 
+TEST_P(Serve, MinimumLengthAndLongestOnlyKeepWholePieces) {
+    File(Recording(120, 0.01, {{"BHZ"}}));
+    File(Recording(60, 0.01, {{"BHZ"}}, 180));  // after a gap of a minute
+    const auto server = Start();
+    const std::string first = Extracted("BHZ", "2003-02-01T07:15:00.25", "2003-02-01T07:17:00.25");
+    const std::string second = Extracted("BHZ", "2003-02-01T07:18:00.25", "2003-02-01T07:19:00.25");
+    const std::string whole = Extracted("BHZ", "2003-02-01", "2003-02-02");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const struct {
+        const char* options;
+        std::string expected;  // each piece kept extracted as a window of its own
+    } cases[] = {
+        {"", whole},
+        {"&minimumlength=30", first + second},
+        {"&minimumlength=90", first},
+        {"&longestonly=true", first},
+        {"&longestonly=false&minimumlength=0", whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const HttpAnswer answer = Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&start=2003-02-01&end=2003-02-02" +
+                                                    std::string(c.options)));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body == c.expected) << answer.body.size() << " bytes, expected " << c.expected.size();
+    }
+    EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&minimumlength=200")).status, 204);
+}
+
 TEST_P(Serve, CatalogueConnectionsOnlyRead) {
     CDatabase database;
     OpenReadOnly(database, Catalogue().ConnectString());

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/kept_segment.h"
 #include "archive/known_station_totals.h"
+#include "catalogue/double_read_back.h"
 #include "catalogue/segment_rows.h"
 #include "config/station_limits.h"
 #include "platform/file_io.h"
@@ -23,8 +25,8 @@ class CDatabase;
 // Most samples one channel buffer holds.
 inline constexpr int kSegmentBufferCapacity = 5000;
 
-// One channel of one station: the samples waiting to be filed and the segment file chosen by
-// the latest flush that had samples.
+// One channel of one station: the samples waiting to be filed, the segment file chosen by the
+// latest flush that had samples, and the row of the segment its flushes extend.
 class CSegmentBuffer {
 public:
     CSegmentBuffer(std::string channelName, double sampleRate)
@@ -34,12 +36,14 @@ public:
     double m_sampleRate;             // samples per second, fixed at creation
     std::string m_strChannel;        // channel name, fixed at creation
     std::string m_segmentPath;       // catalogue path of the latest flushed segment; empty at first
+    std::string m_segmentFullPath;   // its path on disk (set with m_segmentPath when extending)
     double m_segmentStart = 0;       // EpochSeconds of that segment's first sample
     double m_segmentDuration = 0;    // its span in seconds after the flush
     double m_bufferStart = 0;        // EpochSeconds of the first buffered sample; 0 when empty
     double m_bufferDuration = 0;     // span of the buffered samples in seconds; 0 when empty
     int32_t m_sampleCount = 0;       // buffered samples, 0 to kSegmentBufferCapacity
     float m_samples[kSegmentBufferCapacity] = {};  // only the first m_sampleCount mean anything
+    KeptSegment m_kept;              // the row of the segment being extended, if one is kept
 };
 
 // One station: its limits and its channel buffers (identified by index, never removed).
@@ -84,12 +88,14 @@ public:
     // Takes one chunk of at most kSegmentBufferCapacity samples (used by WriteSamples).
     void AppendToBuffer(const char* sta, const char* ch, double sampleRate, double start,
                         int32_t count, const float* samples);
-    // Flushes every buffer of every station, empty ones included.
+    // Flushes every buffer of every station, empty ones included, then writes every kept row
+    // and forgets it: what is filed after this asks the catalogue again.
     void FlushAll();
 
     // --- segment files and flush ---
     // Writes out one buffer (appending to its catalogued segment or creating a new file) and
-    // leaves it empty. Reports failures on the console only.
+    // leaves it empty. Reports failures on the console only. An append is written into the
+    // channel's kept row in memory; the catalogue has it by FlushAll at the latest.
     void FlushBuffer(int station, int channel);
     // Fills the 512-byte `area` with the segment header of the given buffer's segment.
     void BuildSegmentHeader(char* area, int station, int channel) const;
@@ -118,6 +124,8 @@ public:
     // Replaces the row of `cpath` (deletes the first one found, then adds). Prints database errors.
     void AddSegmentRecord(const char* cpath, const char* sta, const char* ch, double tbegin,
                           double tqty, double sps, int32_t gain, int32_t datatype);
+    // The same with the row's values (their creator is this writer's); false when it failed.
+    bool AddSegmentRow(const SegmentRowValues& values);
     // Deletes every row of `cpath`; true on success, also when no row matched. Prints nothing.
     bool DeleteSegmentRecord(const char* cpath);
     // Deletes every row of `cpath` as DeleteSegmentRecord does, keeping the first of them in
@@ -132,7 +140,9 @@ public:
     // True when the file at `fullPath` exists and can be opened for reading.
     bool FileExists(const char* fullPath);
     // Deletes the station's oldest segments (at most eleven per call) while its catalogued
-    // total is at or above `limitBytes`. A negative limit means no limit.
+    // total is at or above `limitBytes`. A negative limit means no limit. The station's kept
+    // rows count with their unwritten samples, and are written before its total is read;
+    // after a delete they are forgotten.
     void EnforceStorageLimit(const char* sta, int64_t limitBytes);
 
     // --- what the writer could not file ---
@@ -159,6 +169,20 @@ public:
     // renamed over it), row.
     void CreateSegment(int station, int channel, size_t bytes);
 
+    // Kept rows (archive/kept_segment.h, catalogue_operations.cpp). Writes the samples appended
+    // since the channel's kept row was last written into it; a failure forgets the row, so
+    // that the next flush asks the catalogue.
+    void WriteKeptRow(const CStationEntry& entry, CSegmentBuffer& buffer);
+    // Keeps `row` as the channel's row, with `tqty` as its length.
+    void KeepRow(CSegmentBuffer& buffer, FoundSegment row, double tqty);
+    // The kept row's length becomes `tqty`.
+    void SetKeptLength(KeptSegment& kept, double tqty);
+    // Writes the kept rows of every channel of the station named `sta`, and with `forget`
+    // forgets them.
+    void WriteKeptRows(const char* sta, bool forget);
+    // `value` as a read of it from the catalogue would give it.
+    double ReadBack(double value);
+
     // The catalogued sum of a station's rows as a query would give it, or nothing (the query
     // failed). A sum of no rows is 0.
     std::optional<double> ReadStationSum(const char* sta);
@@ -170,5 +194,6 @@ public:
 
     // Station totals known without a query (see archive/known_station_totals.h).
     KnownStationTotals m_knownTotals;
+    std::optional<DoubleReadBack> m_readBack;  // learnt from the connection at its first use
     bool m_allFiled = true;
 };

@@ -73,4 +73,5 @@ void CArchiveWriter::FlushAll() {
             FlushBuffer(static_cast<int>(station), static_cast<int>(channel));
         }
     }
+    for (auto& station : m_stations) WriteKeptRows(station->m_strName.c_str(), true);
 }

@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 
-#include <cmath>
 #include <optional>
 #include <utility>
 
+#include "archive/append_rule.h"
 #include "archive/archive_writer.h"
 #include "catalogue/segment_rows.h"
 #include "catalogue/sql_text.h"
@@ -53,14 +53,10 @@ bool CArchiveWriter::FindAppendableSegment(const char* sta, const char* ch, doub
     if (!row) return false;
     *outTbegin = row.Row().m_TBEGIN;
     *outTqty = row.Row().m_TQTY;
-    // Only the first row is judged. A segment holds one rate: samples of another rate appended
-    // to it would be timed at the wrong rate, and its length would be judged at the new one.
-    const bool sameRate = row.Row().m_SPS == sps;
-    bool contiguous = std::fabs(*outTbegin + *outTqty - tStart) <= 1.0 / sps;
-    // In 64 bits, so that no configured number of minutes can overflow.
-    int64_t longestSeconds = static_cast<int64_t>(maxMinutes) * 60 - 1;
-    bool fits = static_cast<double>(longestSeconds) >= *outTqty + duration;
-    if (!sameRate || !contiguous || !fits) return false;
+    // Only the first row is judged.
+    if (!JudgeAppend(*outTbegin, *outTqty, row.Row().m_SPS, sps, tStart, duration, maxMinutes)
+             .appendable)
+        return false;
     *outPath = row.Row().m_CPATH;
     *found = std::move(row);
     return true;
@@ -99,13 +95,18 @@ void CArchiveWriter::UpdateSegmentRecord(const char* cpath, const char* sta, con
 void CArchiveWriter::AddSegmentRecord(const char* cpath, const char* sta, const char* ch,
                                       double tbegin, double tqty, double sps, int32_t gain,
                                       int32_t datatype) {
-    const SegmentRowValues values{cpath, sta, ch, m_strCreator, tbegin, tqty, sps, gain, datatype};
+    AddSegmentRow({cpath, sta, ch, m_strCreator, tbegin, tqty, sps, gain, datatype});
+}
+
+bool CArchiveWriter::AddSegmentRow(const SegmentRowValues& values) {
     try {
         const RowChange change = ReplaceRowOfPath(m_pDatabase, values);
         if (change.before) m_knownTotals.Replace(&*change.before, nullptr);
         m_knownTotals.Replace(nullptr, &change.after);
+        return true;
     } catch (const CDBException& error) {
         ReportFailedChange(error);
+        return false;
     }
 }
 
@@ -165,4 +166,64 @@ bool CArchiveWriter::FileExists(const char* fullPath) {
     // Non-blocking, so that a FIFO in the archive cannot hang the run.
     platform::UniqueFd file(platform::OpenFile(fullPath, O_RDONLY | O_NONBLOCK));
     return file.Valid();
+}
+
+void CArchiveWriter::WriteKeptRow(const CStationEntry& entry, CSegmentBuffer& buffer) {
+    KeptSegment& kept = buffer.m_kept;
+    if (!kept || kept.unwrittenFlushes == 0) return;
+    kept.unwrittenFlushes = 0;
+    // The start stays as the row holds it; the station's total has counted the new length
+    // flush by flush already.
+    const SegmentRowValues values{kept.row.Row().m_CPATH,
+                                  entry.m_strName,
+                                  buffer.m_strChannel,
+                                  m_strCreator,
+                                  kept.row.Row().m_TBEGIN,
+                                  kept.tqty,
+                                  buffer.m_sampleRate,
+                                  kSegmentRowGain,
+                                  kSegmentRowDataTypeFloat};
+    try {
+        RewriteFoundRow(kept.row, values);
+        return;
+    } catch (const CDBException&) {
+        ForgetCatalogueState();
+    }
+    // The row has gone, or a second row of its path has come: the path is selected again, as
+    // a fresh read would have found it; the next flush asks the catalogue.
+    kept = KeptSegment();
+    try {
+        WriteRowOfPath(m_pDatabase, values);
+    } catch (const CDBException& error) {
+        ReportFailedChange(error);
+    }
+}
+
+void CArchiveWriter::WriteKeptRows(const char* sta, bool forget) {
+    for (auto& entry : m_stations) {
+        if (entry->m_strName != sta) continue;
+        for (auto& buffer : entry->m_channels) {
+            WriteKeptRow(*entry, *buffer);
+            if (forget) buffer->m_kept = KeptSegment();
+        }
+    }
+}
+
+void CArchiveWriter::KeepRow(CSegmentBuffer& buffer, FoundSegment row, double tqty) {
+    KeptSegment& kept = buffer.m_kept;
+    kept = KeptSegment();
+    kept.readTbegin = ReadBack(row.Row().m_TBEGIN);
+    kept.readSps = ReadBack(row.Row().m_SPS);
+    kept.row = std::move(row);
+    SetKeptLength(kept, tqty);
+}
+
+void CArchiveWriter::SetKeptLength(KeptSegment& kept, double tqty) {
+    kept.tqty = tqty;
+    kept.readTqty = ReadBack(tqty);
+}
+
+double CArchiveWriter::ReadBack(double value) {
+    if (!m_readBack) m_readBack = DoubleReadBack::Of(m_pDatabase);
+    return (*m_readBack)(value);
 }

@@ -2,7 +2,8 @@
 // appended to the channel's catalogued segment when they continue it and its file holds what
 // its row claims, written to a new segment file otherwise, or dropped when the file to extend
 // cannot be opened. Then it carries that out; the catalogue row follows only what reached the
-// disk.
+// disk. The segment is the one of the channel's kept row when the samples begin where that
+// ends (archive/kept_segment.h); otherwise the catalogue is asked.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/append_rule.h"
 #include "archive/archive_writer.h"
 #include "archive/segment_file.h"
 #include "archive/station_lock.h"
@@ -25,14 +27,15 @@
 // What a flush does with a buffer's samples, decided before anything is written.
 struct CArchiveWriter::FlushDecision {
     enum class Action {
-        kExtend,  // append to `file`, then rewrite `row`
+        kExtend,  // append to `file`, then count the samples in the kept row
         kCreate,  // write a new segment file and add its row
         kDrop,    // reported; the samples are lost
     };
     Action action = Action::kCreate;
-    // kExtend: the catalogued segment's file, open for writing, its length and the length its
-    // row claims (no more than the file's), and the row as found.
-    std::string fullPath;
+    // kExtend: the catalogued segment's file (its path the buffer's m_segmentFullPath), open
+    // for writing, its length and the length its row claims (no more than the file's), and the
+    // row as found (empty when it is the kept one).
+    const std::string* fullPath = nullptr;
     platform::UniqueFd file;
     off_t claimed = 0;
     off_t length = 0;
@@ -40,10 +43,6 @@ struct CArchiveWriter::FlushDecision {
 };
 
 namespace {
-
-// Every catalogue row a flush writes has gain 1 and data type 3 (32-bit float).
-constexpr int32_t kGain = 1;
-constexpr int32_t kDataTypeFloat = 3;
 
 // Prints "<what> '<path>'" as finished text, so that a "%" in the path is shown as it is.
 void ReportFileError(const char* what, const std::string& path) {
@@ -122,12 +121,12 @@ struct NewSegment {
     size_t bytes;
 };
 
-void AddRowOf(CArchiveWriter& writer, const NewSegment& segment) {
+// The row of a new segment.
+SegmentRowValues RowOf(const NewSegment& segment, const std::string& creator) {
     const CSegmentBuffer& buffer = segment.buffer;
-    writer.AddSegmentRecord(segment.cataloguePath.c_str(), segment.station.m_strName.c_str(),
-                            buffer.m_strChannel.c_str(), buffer.m_bufferStart,
-                            buffer.m_bufferDuration, buffer.m_sampleRate, kSegmentRowGain,
-                            kSegmentRowDataTypeFloat);
+    return {segment.cataloguePath,   segment.station.m_strName, buffer.m_strChannel,
+            creator,                 buffer.m_bufferStart,      buffer.m_bufferDuration,
+            buffer.m_sampleRate,     kSegmentRowGain,           kSegmentRowDataTypeFloat};
 }
 
 // Replaces the segment file that already has the segment's name (a recording filed again, or
@@ -136,37 +135,37 @@ void AddRowOf(CArchiveWriter& writer, const NewSegment& segment) {
 // deleted, the new file renamed over the old one and the new row added. A failure before the
 // rename leaves the old file and its row as they were. A run that ends between two steps
 // leaves at worst a file without a row, never a row that claims what its file does not hold;
-// filing again heals it.
-void ReplaceSegmentFile(CArchiveWriter& writer, const NewSegment& segment,
+// filing again heals it. True when the new file and its row are in place.
+bool ReplaceSegmentFile(CArchiveWriter& writer, const NewSegment& segment,
                         const std::string& replacement) {
     const std::string& fullPath = segment.fullPath;
     platform::UniqueFd fd = OpenNewFile(replacement);
     if (!fd.Valid()) {
         ReportFileError("File create error", fullPath);
         writer.NoteNotAllFiled();
-        return;
+        return false;
     }
     if (const char* failure = WriteNewFile(fd, replacement, segment.header,
                                            segment.buffer.m_samples, segment.bytes)) {
         ReportFileError(failure, fullPath);
         writer.NoteNotAllFiled();
-        return;
+        return false;
     }
     FoundSegment oldRow;
     if (!writer.TakeSegmentRecords(segment.cataloguePath.c_str(), &oldRow)) {
         platform::RemoveFile(replacement.c_str());
         ConsolePrintText("ERROR: catalogue row of segment file '" + fullPath +
                          "' cannot be removed, file not replaced");
-        return;
+        return false;
     }
     if (platform::RenameFile(replacement.c_str(), fullPath.c_str()) != 0) {
         platform::RemoveFile(replacement.c_str());
         ReportFileError("File create error", fullPath);
         writer.NoteNotAllFiled();
         if (oldRow) writer.RestoreSegmentRecord(oldRow);
-        return;
+        return false;
     }
-    AddRowOf(writer, segment);
+    return writer.AddSegmentRow(RowOf(segment, writer.m_strCreator));
 }
 
 }  // namespace
@@ -174,20 +173,42 @@ void ReplaceSegmentFile(CArchiveWriter& writer, const NewSegment& segment,
 CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& entry,
                                                           CSegmentBuffer& buffer) {
     FlushDecision decision;
-    std::string cataloguePath;
+    KeptSegment& kept = buffer.m_kept;
     double segmentStart = 0;
     double segmentDuration = 0;
-    if (!FindAppendableSegment(entry.m_strName.c_str(), buffer.m_strChannel.c_str(),
-                               buffer.m_sampleRate, buffer.m_bufferStart, buffer.m_bufferDuration,
-                               entry.m_maxMinutes, &cataloguePath, &segmentStart, &segmentDuration,
-                               &decision.row))
-        return decision;
-    buffer.m_segmentPath = cataloguePath;
+    AppendJudgement judgement;
+    if (kept) {
+        // Judged on the values a fresh read of the row would give.
+        segmentStart = kept.readTbegin;
+        segmentDuration = kept.readTqty;
+        judgement = JudgeAppend(segmentStart, segmentDuration, kept.readSps, buffer.m_sampleRate,
+                                buffer.m_bufferStart, buffer.m_bufferDuration,
+                                entry.m_maxMinutes);
+        // The kept segment stops being extended here: its row is written.
+        if (!judgement.appendable) {
+            WriteKeptRow(entry, buffer);
+            kept = KeptSegment();
+        }
+        // Samples that begin where the kept segment ends are judged by it alone; others (a
+        // gap, samples from earlier on) may continue another segment: the catalogue is asked.
+        if (judgement.contiguous && !judgement.appendable) return decision;
+    }
+    // The kept segment is the buffer's latest: its paths are set already.
+    if (!judgement.appendable) {
+        std::string cataloguePath;
+        if (!FindAppendableSegment(entry.m_strName.c_str(), buffer.m_strChannel.c_str(),
+                                   buffer.m_sampleRate, buffer.m_bufferStart,
+                                   buffer.m_bufferDuration, entry.m_maxMinutes, &cataloguePath,
+                                   &segmentStart, &segmentDuration, &decision.row))
+            return decision;
+        buffer.m_segmentPath = std::move(cataloguePath);
+        buffer.m_segmentFullPath = DiskPathOf(m_strDataRoot, buffer.m_segmentPath);
+    }
     buffer.m_segmentStart = segmentStart;
     buffer.m_segmentDuration = segmentDuration;
-    decision.fullPath = DiskPathOf(m_strDataRoot, cataloguePath);
-    const std::string& fullPath = decision.fullPath;
-    if (!IsInsideDataRoot(cataloguePath)) {
+    decision.fullPath = &buffer.m_segmentFullPath;
+    const std::string& fullPath = buffer.m_segmentFullPath;
+    if (!IsInsideDataRoot(buffer.m_segmentPath)) {
         // A row that points out of the archive is never written through (appending could
         // also cut that file back to the row's length).
         ConsolePrintText("ERROR: catalogued file '" + fullPath +
@@ -195,13 +216,16 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
         return decision;
     }
     // Only a file that holds what its row claims is extended; the file is never created or
-    // truncated on opening. The row's SPS is the rate of this channel's buffer: rows are found
-    // by station and channel, and a channel keeps the rate it was first seen with.
+    // truncated on opening. A kept row whose file is not as this run left it is forgotten
+    // unwritten: the file may no longer hold what the row would claim. The row's SPS is the
+    // rate of this channel's buffer: rows are found by station and channel, and a channel
+    // keeps the rate it was first seen with.
     const char* path = fullPath.c_str();
     decision.file = platform::UniqueFd(platform::OpenFile(path, O_WRONLY));
     if (!decision.file.Valid()) {
         ReportFileError("File open error", fullPath);
         decision.action = FlushDecision::Action::kDrop;
+        kept = KeptSegment();
         return decision;
     }
     decision.length = platform::SeekFile(decision.file.Get(), 0, SEEK_END, path);
@@ -209,6 +233,7 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
         ReportFileError("File write error", fullPath);
         decision.file.Close();
         decision.action = FlushDecision::Action::kDrop;
+        kept = KeptSegment();
         return decision;
     }
     // A file that does not hold what its row claims is left as it is.
@@ -217,12 +242,14 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
         ConsolePrintText("ERROR: catalogue row of segment file '" + fullPath +
                          "' gives no valid length, not appended");
         decision.file.Close();
+        kept = KeptSegment();
         return decision;
     }
     if (decision.length < decision.claimed) {
         ConsolePrintText("ERROR: segment file '" + fullPath +
                          "' is shorter than its catalogue row, not appended");
         decision.file.Close();
+        kept = KeptSegment();
         return decision;
     }
     decision.action = FlushDecision::Action::kExtend;
@@ -231,16 +258,30 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
 
 void CArchiveWriter::ExtendSegment(const CStationEntry& entry, CSegmentBuffer& buffer,
                                    FlushDecision& decision, size_t bytes) {
-    if (!AppendToSegmentFile(decision.file, decision.fullPath, decision.length, decision.claimed,
+    KeptSegment& kept = buffer.m_kept;
+    if (decision.row) {
+        // The row just found becomes the kept one.
+        const double tqty = decision.row.Row().m_TQTY;
+        KeepRow(buffer, std::move(decision.row), tqty);
+    }
+    if (!AppendToSegmentFile(decision.file, *decision.fullPath, decision.length, decision.claimed,
                              buffer.m_samples, bytes)) {
+        // The file still holds what the kept row claims: written now, those samples stay
+        // catalogued; the next flush asks the catalogue.
+        WriteKeptRow(entry, buffer);
+        kept = KeptSegment();
         NoteNotAllFiled();
         return;
     }
+    // The row as the catalogue would hold it after this flush: the station's total counts the
+    // change now, as the write of it would.
     buffer.m_segmentDuration += buffer.m_bufferDuration;
-    UpdateSegmentRecord(buffer.m_segmentPath.c_str(), entry.m_strName.c_str(),
-                        buffer.m_strChannel.c_str(), buffer.m_segmentStart,
-                        buffer.m_segmentDuration, buffer.m_sampleRate, kSegmentRowGain,
-                        kSegmentRowDataTypeFloat, std::move(decision.row));
+    const RowContribution before{m_strCreator, entry.m_strName, kept.readSps, kept.readTqty};
+    const RowContribution after{m_strCreator, entry.m_strName, buffer.m_sampleRate,
+                                buffer.m_segmentDuration};
+    m_knownTotals.Replace(&before, &after);
+    SetKeptLength(kept, buffer.m_segmentDuration);
+    if (++kept.unwrittenFlushes >= kMaxUnwrittenFlushes) WriteKeptRow(entry, buffer);
 }
 
 void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
@@ -257,6 +298,7 @@ void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
     const std::string cataloguePath = directory + "\\" + parts.fileName;
     const std::string fullPath = DiskPathOf(m_strDataRoot, cataloguePath);
     buffer.m_segmentPath = cataloguePath;
+    buffer.m_segmentFullPath = fullPath;
 
     char header[kSegmentHeaderSize];
     BuildSegmentHeader(header, station, channel);
@@ -270,18 +312,22 @@ void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
     // A name that no file has yet is written in place: should that fail, nothing else was
     // there to lose.
     platform::UniqueFd fd = OpenNewFile(fullPath);
+    bool filed = false;
     if (!fd.Valid() && errno == EEXIST) {
-        ReplaceSegmentFile(*this, segment, replacement);
-        return;
-    }
-    const char* failure = fd.Valid() ? WriteNewFile(fd, fullPath, header, buffer.m_samples, bytes)
-                                     : "File create error";
-    if (failure != nullptr) {
+        filed = ReplaceSegmentFile(*this, segment, replacement);
+    } else if (const char* failure = fd.Valid() ? WriteNewFile(fd, fullPath, header,
+                                                                buffer.m_samples, bytes)
+                                                  : "File create error") {
         ReportFileError(failure, fullPath);
         NoteNotAllFiled();
-        return;
+    } else {
+        filed = AddSegmentRow(RowOf(segment, m_strCreator));
     }
-    AddRowOf(*this, segment);
+    // The new segment's row, as just written, is the one the next flush extends.
+    buffer.m_kept = KeptSegment();
+    if (filed)
+        KeepRow(buffer, WrittenRow(m_pDatabase, RowOf(segment, m_strCreator)),
+                buffer.m_bufferDuration);
 }
 
 void CArchiveWriter::FlushBuffer(int station, int channel) {

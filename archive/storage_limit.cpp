@@ -27,6 +27,8 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     if (std::optional<double> known = m_knownTotals.Get(sta);
         known && ByteCountFromDouble(*known) < limit)
         return;
+    // The total read must hold what the kept rows count already.
+    WriteKeptRows(sta, false);
     std::optional<double> sum = ReadStationSum(sta);
     if (sum) m_knownTotals.Set(sta, *sum);
     uint64_t total = ByteCountFromDouble(sum.value_or(0));
@@ -36,6 +38,8 @@ void CArchiveWriter::EnforceStorageLimit(const char* sta, int64_t limitBytes) {
     const std::vector<OldSegment> candidates =
         SelectOldestSegments(m_pDatabase, m_strCreator, sta, kMaxCandidates, &failed);
     if (failed) NoteNotAllFiled();
+    // A kept row may be one of those deleted: the next flush of each channel asks again.
+    if (!candidates.empty()) WriteKeptRows(sta, true);
     for (const OldSegment& candidate : candidates) {
         std::string fullPath = DiskPathOf(m_strDataRoot, candidate.cpath);
         if (!IsInsideDataRoot(candidate.cpath)) {

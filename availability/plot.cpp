@@ -44,9 +44,9 @@ TimeSpan AvailabilityPlot::Axis() const {
 }
 
 int64_t AvailabilityPlot::CoverageHundredths(const Row& row) const {
-    const TimeSpan extent = row.sketch.Extent();
-    const UtcMicros from = start_.value_or(extent.begin);
-    const UtcMicros to = end_.value_or(extent.end);
+    const TimeSpan axis = Axis();
+    const UtcMicros from = axis.begin;
+    const UtcMicros to = axis.end;
     if (to <= from) return 0;
     const auto hundredths = static_cast<int64_t>(static_cast<__int128>(row.covered) * 10000 /
                                                  static_cast<__int128>(to - from));

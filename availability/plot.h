@@ -1,7 +1,9 @@
 #pragma once
 // The picture of availability: one row per station and channel (all its rates together),
-// labelled with its name and coverage; data as bars, gaps between them in red, under a UTC
-// time axis. Collected as a sink while the series stream by, drawn with cairo afterwards.
+// labelled with its name and its coverage of the time drawn; data as bars, gaps between them
+// in red, and red too outside a row's own data where other rows have data, the lane grey where
+// none has; under a UTC time axis. Collected as a sink while the series stream by, drawn with cairo
+// afterwards.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +85,8 @@ class AvailabilityPlot : public SpanSink {
     // The rows in order of station and channel (bytes compared).
     const std::map<std::pair<std::string, std::string>, Row>& Rows() const { return rows_; }
 
-    // A row's coverage in hundredths of a percent, rounded down: of its own extent, or of
-    // the window's ends where given (as the extent report counts it).
+    // A row's coverage in hundredths of a percent, rounded down, of the time drawn (Axis):
+    // rows are compared over the same stretch, so that a channel that began late shows less.
     int64_t CoverageHundredths(const Row& row) const;
 
   private:

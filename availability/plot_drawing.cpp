@@ -164,29 +164,54 @@ AvailabilityPlot::Geometry GeometryFor(const AvailabilityPlot& plot, const Label
     return geometry;
 }
 
-// What one pixel column of a row shows: nothing (outside the row's extent), or how strongly
-// it shows a gap, from 0 (its time is covered whole: the data colour) to kGapShades (a
-// twentieth of its time or more is missing: the gap colour), the data colour tinted toward
-// the gap colour between. A gap of a few pixels stands out in full; the short tears of a
-// long stretch at a coarse zoom only tint it, in proportion to the time they miss.
+// What one pixel column of a row shows: nothing (no data there, in this row or any other: the
+// grey lane), or how strongly it shows a gap, from 0 (its time is covered whole: the data
+// colour) to kGapShades (a twentieth of its time or more is missing: the gap colour), the data
+// colour tinted toward the gap colour between. A gap of a few pixels stands out in full; the
+// short tears of a long stretch at a coarse zoom only tint it, in proportion to the time they
+// miss. Outside the row's own extent a column is a gap where another row has data.
 constexpr int kNoCell = -1;
 constexpr int kGapShades = 16;
 constexpr double kMissingForFullGapColour = 0.05;
 
-std::vector<int> RowCells(const AvailabilityPlot::Row& row,
-                          const AvailabilityPlot::Geometry& geometry) {
-    const int columns = geometry.plotWidth;
+// The instant where pixel column `column` of the axis begins.
+UtcMicros ColumnStart(const AvailabilityPlot::Geometry& geometry, int column) {
     const TimeSpan axis = geometry.axis;
+    return axis.begin + static_cast<UtcMicros>(static_cast<__int128>(column) * axis.Length() /
+                                               geometry.plotWidth);
+}
+
+// For each pixel column: true where any row has data.
+std::vector<bool> ColumnsWithData(const AvailabilityPlot& plot,
+                                  const AvailabilityPlot::Geometry& geometry) {
+    std::vector<bool> withData(static_cast<size_t>(geometry.plotWidth), false);
+    for (const auto& [key, row] : plot.Rows()) {
+        const TimeSpan extent = row.sketch.Extent();
+        for (int column = 0; column < geometry.plotWidth; ++column) {
+            const UtcMicros from = std::max(ColumnStart(geometry, column), extent.begin);
+            const UtcMicros to = std::min(ColumnStart(geometry, column + 1), extent.end);
+            if (to > from && row.sketch.Covered(from, to) > 0)
+                withData[static_cast<size_t>(column)] = true;
+        }
+    }
+    return withData;
+}
+
+std::vector<int> RowCells(const AvailabilityPlot::Row& row,
+                          const AvailabilityPlot::Geometry& geometry,
+                          const std::vector<bool>& columnsWithData) {
+    const int columns = geometry.plotWidth;
     const TimeSpan extent = row.sketch.Extent();
-    auto instantOf = [&](int column) {
-        return axis.begin +
-               static_cast<UtcMicros>(static_cast<__int128>(column) * axis.Length() / columns);
-    };
     std::vector<int> cells(static_cast<size_t>(columns), kNoCell);
     for (int column = 0; column < columns; ++column) {
-        const UtcMicros from = std::max(instantOf(column), extent.begin);
-        const UtcMicros to = std::min(instantOf(column + 1), extent.end);
-        if (to <= from) continue;
+        const UtcMicros from = std::max(ColumnStart(geometry, column), extent.begin);
+        const UtcMicros to = std::min(ColumnStart(geometry, column + 1), extent.end);
+        if (to <= from) {
+            // Outside the row's data: missing where others have data.
+            if (columnsWithData[static_cast<size_t>(column)])
+                cells[static_cast<size_t>(column)] = kGapShades;
+            continue;
+        }
         const double length = static_cast<double>(to - from);
         const double missing = std::max(0.0, length - row.sketch.Covered(from, to)) / length;
         // Any time missing shows at least the faintest tint; half a microsecond absorbs the
@@ -228,10 +253,12 @@ void DrawTitle(cairo_t* cr, const AvailabilityPlot& plot) {
     DrawText(cr, kMargin, kTitleBaseline,
              "Availability from " + TitleTime(axis.begin) + " to " + TitleTime(axis.end) +
                  " (times in UTC)");
-    // The legend, right-aligned: a swatch and a word for data and for gaps.
+    // The legend, right-aligned: a swatch and a word for data, for gaps, and for time without
+    // data in any row.
     SetFont(cr);
     double x = AvailabilityPlot::kWidth - kMargin;
-    for (const auto& [colour, word] : {std::pair{kGapColour, "gap"}, {kDataColour, "data"}}) {
+    for (const auto& [colour, word] :
+         {std::pair{kLaneColour, "no data"}, {kGapColour, "gap"}, {kDataColour, "data"}}) {
         x -= TextWidth(cr, word);
         SetColour(cr, kTextColour);
         DrawText(cr, x, kTitleBaseline, word);
@@ -302,10 +329,11 @@ void Draw(cairo_t* cr, const AvailabilityPlot& plot) {
     }
     DrawAxis(cr, geometry, plot.RowCount());
     // The bars last, over the grid lines.
+    const std::vector<bool> columnsWithData = ColumnsWithData(plot, geometry);
     index = 0;
     for (const auto& [key, row] : plot.Rows()) {
         const double barTop = AvailabilityPlot::Geometry::RowMiddle(index++) - kBarHeight / 2.0;
-        DrawRowBars(cr, RowCells(row, geometry), geometry.plotLeft, barTop);
+        DrawRowBars(cr, RowCells(row, geometry, columnsWithData), geometry.plotLeft, barTop);
     }
 }
 

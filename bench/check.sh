@@ -1,19 +1,22 @@
 # shellcheck shell=bash
 # The check family of bench/run (this checkout's programs): korvane-archive check of an archive
-# of 100,000 segment files and rows of one station (make-archive: 12 channels, hourly, 10
+# of 100,000 or 1,000,000 segment files and rows of one station (make-archive: 12 channels, hourly, 10
 # samples each; rows loaded in bulk into a fresh catalogue), consistent and with 1% of its
 # segments damaged, in rounds of a check and the floor (a check changes nothing); a damaged
 # case then has one repair timed (its own line, .../repair), and a check after it must find
 # the archive consistent. The floor is check-floor: one query of all the rows, and a walk of
 # the directories with a stat and a 512-byte read of every file.
 
-# Cases: name, catalogue, every how many segments one is damaged (0: none).
-readonly check_segments=100000
+# Cases: name, catalogue, every how many segments one is damaged (0: none), segments.
+# A check's memory must not grow with the segments of a station: 1m beside 100k.
+readonly check_budget_mib=32
 check_all_cases=(
-    "check-sqlite/100k sqlite 0"
-    "check-sqlite/100k-1pct sqlite 100"
-    "check-pg/100k pg 0"
-    "check-pg/100k-1pct pg 100"
+    "check-sqlite/100k sqlite 0 100000"
+    "check-sqlite/100k-1pct sqlite 100 100000"
+    "check-sqlite/1m sqlite 0 1000000"
+    "check-pg/100k pg 0 100000"
+    "check-pg/100k-1pct pg 100 100000"
+    "check-pg/1m pg 0 1000000"
 )
 
 # Loads the rows make-archive wrote into the fresh catalogue of a case.
@@ -40,11 +43,11 @@ check_timed() {
 }
 
 check_measure() {
-    local entry case catalogue damage_every case_dir check_root expected_status i status
+    local entry case catalogue damage_every check_segments case_dir check_root expected_status i status
     local damage_args
     check_root=$work/check-archive
     for entry in "${check_cases[@]}"; do
-        read -r case catalogue damage_every <<<"$entry"
+        read -r case catalogue damage_every check_segments <<<"$entry"
         case_dir=$(case_folder "$case")
         mkdir -p "$case_dir"
         write_config "$catalogue" "$case_dir" "$check_root"
@@ -95,29 +98,29 @@ check_measure() {
 }
 
 check_csv() {
-    local entry case catalogue damage_every case_dir t c f wall floor recording
+    local entry case catalogue damage_every check_segments case_dir t c f wall floor recording
     local archive_bytes rows findings out_digest user sys rss statements prepares transactions
     local actions
     for entry in "${check_cases[@]}"; do
-        read -r case catalogue damage_every <<<"$entry"
+        read -r case catalogue damage_every check_segments <<<"$entry"
         case_dir=$(case_folder "$case")
         t=$case_dir/times c=$case_dir/counts f=$case_dir/floor
         wall=$(column_median 1 "$t") floor=$(column_median 1 "$f")
         read -r archive_bytes rows findings out_digest <"$case_dir/result"
         recording="${check_segments}-segments"
         [ "$damage_every" -eq 0 ] || recording+="-1-in-$damage_every-damaged"
-        printf '%s,current,%s,%s,%d,%s,%s,%s,%.1f,0,%s,%s,%s,%s,%.2f,%s,%s,,,%s\n' \
+        printf '%s,current,%s,%s,%d,%s,%s,%s,%.1f,%s,%s,%s,%s,%s,%.2f,%s,%s,,,%s\n' \
             "$case" "$catalogue" "$recording" "$(wc -l <"$t")" "$wall" "$(column_median 2 "$t")" \
-            "$(column_median 3 "$t")" "$(rss_median_mib "$t")" \
+            "$(column_median 3 "$t")" "$(rss_median_mib "$t")" "$check_budget_mib" \
             "$(column_median 1 "$c")" "$(column_median 2 "$c")" "$(column_median 3 "$c")" \
             "$floor" "$(floor_ratio "$wall" "$floor")" "$archive_bytes" "$rows" "$out_digest"
         if [ "$damage_every" -ne 0 ]; then
             read -r wall user sys rss <"$case_dir/repair-time"
             read -r statements prepares transactions <"$case_dir/repair-counts"
             read -r archive_bytes actions out_digest <"$case_dir/repair-result"
-            printf '%s/repair,current,%s,%s,1,%s,%s,%s,%.1f,0,%s,%s,%s,%s,%.2f,%s,%s,,,%s\n' \
+            printf '%s/repair,current,%s,%s,1,%s,%s,%s,%.1f,%s,%s,%s,%s,%s,%.2f,%s,%s,,,%s\n' \
                 "$case" "$catalogue" "$recording" "$wall" "$user" "$sys" "$(kib_as_mib "$rss")" \
-                "$statements" "$prepares" "$transactions" "$floor" "$(floor_ratio "$wall" "$floor")" \
+                "$check_budget_mib" "$statements" "$prepares" "$transactions" "$floor" "$(floor_ratio "$wall" "$floor")" \
                 "$archive_bytes" "$rows" "$out_digest"
         fi
     done
@@ -125,12 +128,12 @@ check_csv() {
 
 check_notes() {
     local entry case damage_every findings actions line
-    [ ${#check_cases[@]} -eq 0 ] || echo "check-*: korvane-archive check of $check_segments" \
+    [ ${#check_cases[@]} -eq 0 ] || echo "check-*: korvane-archive check of 100k or 1m" \
         "segment files and rows of one station (make-archive), consistent and with 1 in 100" \
         "segments damaged; .../repair: one check --repair of the damaged archive; floor:" \
         "check-floor (one query of all rows; a walk with a stat and a 512-byte read of every file)"
     for entry in "${check_cases[@]}"; do
-        read -r case _ damage_every <<<"$entry"
+        read -r case _ damage_every _ <<<"$entry"
         read -r _ _ findings _ <"$(case_folder "$case")/result"
         line="$case: $findings finding lines"
         if [ "$damage_every" -ne 0 ]; then

@@ -63,19 +63,32 @@ inline const std::string kSelectOldestSegments =
 // --- the reading program's statements ---
 
 // The rows of one creator's channel of one station whose span [TBEGIN, TBEGIN + TQTY) meets a
-// window, earliest first: CREATER, STA, CH, the window's start and its end, in seconds since
-// 1970. Served by an index, no table scan: both data sources choose
-// filelist_station_begin (equality on creator and station, a range on TBEGIN, the rows in the
-// query's order), testing channel and end on the rows it gives; filelist_channel_end (equality
-// on creator, station and channel, a range on the end) would serve too.
+// window, earliest first (the parameters below, in seconds since 1970). Served by an index, no
+// table scan: both data sources choose filelist_station_begin (equality on creator and station, a
+// range on TBEGIN, the rows in the query's order), testing channel and end on the rows it gives;
+// filelist_channel_end (equality on creator, station and channel, a range on the end) would serve
+// too.
 //
 // TBEGIN comes as its nearest whole second and the rest: the SQLite driver reads a double
 // through text of 15 significant digits, which at 1e9 seconds keeps only ten microseconds,
 // while a whole second and a fraction of at most a half each pass whole.
+//
+// A row that starts within the window but gives no length (TQTY NULL or negative) is among
+// them too, so that the reader can name it rather than pass it over: CREATER, STA, CH, the
+// window's end, its start, and its start again.
 inline const std::string kSelectWindowRows =
     "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
-    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN + TQTY > ? AND TBEGIN < ? "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND TBEGIN < ? AND "
+    "(TBEGIN + TQTY > ? OR (TBEGIN >= ? AND (TQTY IS NULL OR TQTY < 0))) "
     "ORDER BY TBEGIN, CPATH";
+// The rows of one creator's channel of one station whose TBEGIN gives no time at all (NULL, or
+// beyond the given bound either way, which takes in infinities and PostgreSQL's NaN), with the
+// columns of kSelectWindowRows: they belong to no window, and the reader names them: CREATER,
+// STA, CH, the bound's negative, the bound.
+inline const std::string kSelectRowsWithoutStart =
+    "SELECT CPATH, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), TQTY, SPS, FOFF FROM FILELIST "
+    "WHERE CREATER = ? AND STA = ? AND CH = ? AND "
+    "(TBEGIN IS NULL OR TBEGIN < ? OR TBEGIN > ?) ORDER BY CPATH";
 
 // Every channel of a creator and the span of its rows, in order of station and channel:
 // CREATER. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
@@ -88,12 +101,29 @@ inline const std::string kSelectChannelExtents =
 // The stations of a creator's rows: CREATER.
 inline const std::string kSelectStationsOfCreator =
     "SELECT DISTINCT STA FROM FILELIST WHERE CREATER=?";
-// A station's rows, oldest first, with every column a row is written again from; TBEGIN and
-// TQTY each as its nearest whole number and the rest (see kSelectWindowRows), so that both
-// pass whole through the SQLite driver: CREATER, STA.
-inline const std::string kSelectStationRows =
+// A station's rows with every column a row is written again from: CREATER and STA as literals
+// (printf pieces, SqlQuote), so that the SQLite driver can stream it, then the order, one of
+// the two below. TBEGIN and TQTY each come as its nearest whole number and the rest (see
+// kSelectWindowRows), so that both pass whole through the SQLite driver.
+inline constexpr const char* kSelectStationRowsOrdered =
     "SELECT CPATH, CH, SPS, GAIN, DATATYPE, ROUND(TBEGIN), TBEGIN - ROUND(TBEGIN), ROUND(TQTY), "
-    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER=? AND STA=? ORDER BY TBEGIN";
+    "TQTY - ROUND(TQTY), FOFF FROM FILELIST WHERE CREATER='%s' AND STA='%s' ORDER BY %s";
+// In the order of their paths, byte by byte, and oldest first within a path: the collation is
+// "" on SQLite (whose text compares byte by byte), kPathByteOrderPostgres on PostgreSQL (whose
+// database collation need not).
+inline constexpr const char* kStationRowsByPath = "CPATH%s, TBEGIN";
+// Channel by channel, each oldest first.
+inline constexpr const char* kStationRowsByChannelTime = "CH, TBEGIN, CPATH";
+inline constexpr const char* kPathByteOrderPostgres = " COLLATE \"C\"";
+// PostgreSQL only: a row when the planner has no statistics of FILELIST, or when more of its
+// rows changed since they were gathered than half of those it has (a bulk load), so that a
+// repair's statements would be planned blind.
+inline const std::string kSelectFileListStatisticsStale =
+    "SELECT 1 FROM pg_stat_user_tables WHERE relid='filelist'::regclass AND "
+    "((last_analyze IS NULL AND last_autoanalyze IS NULL) OR "
+    "n_mod_since_analyze > 1000 + n_live_tup / 2)";
+// PostgreSQL only: the planner's statistics of FILELIST gathered anew.
+inline const std::string kAnalyzeFileList = "ANALYZE FILELIST";
 // Every row of a path among a station's rows: CREATER, STA, CPATH.
 inline const std::string kDeleteStationRowsOfPath =
     "DELETE FROM FILELIST WHERE CREATER=? AND STA=? AND CPATH=?";

@@ -69,6 +69,13 @@ RowContribution ReinsertRow(FoundSegment& found) {
     return after;
 }
 
+FoundSegment WrittenRow(CDatabase* database, const SegmentRowValues& values) {
+    auto record = std::make_unique<CFileList>(database);
+    SetSegmentFields(*record, values);
+    record->AdoptFieldsAsCurrentRow();
+    return FoundSegment(std::move(record));
+}
+
 RowChange RewriteFoundRow(FoundSegment& found, const SegmentRowValues& values) {
     CFileList& record = found.Record();
     const RowContribution before = ContributionOf(record);

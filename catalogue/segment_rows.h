@@ -52,6 +52,10 @@ FoundSegment SelectFirstRowOfPath(CDatabase* database, const std::string& cpath)
 // deleted. Returns its contribution. Throws CDBException.
 RowContribution ReinsertRow(FoundSegment& found);
 
+// The row of values.cpath that a write with `values` has just left, as a record a later
+// RewriteFoundRow edits without selecting it first. Runs no statement.
+FoundSegment WrittenRow(CDatabase* database, const SegmentRowValues& values);
+
 // Rewrites the row `found` is on with `values`. Throws CDBException (the row is then as it was
 // or gone).
 RowChange RewriteFoundRow(FoundSegment& found, const SegmentRowValues& values);

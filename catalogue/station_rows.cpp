@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalogue/data_source_kind.h"
 #include "catalogue/filelist_statements.h"
 #include "catalogue/query_columns.h"
+#include "catalogue/sql_text.h"
 #include "platform/ctime.h"
 #include "platform/odbc_handle.h"
 #include "platform/recordset.h"
+#include "platform/statement_hook.h"
 #include "platform/transaction.h"
 #include "segment/segment_layout.h"
 
@@ -31,12 +34,25 @@ std::optional<double> SplitNumber(SQLHSTMT statement, SQLUSMALLINT column) {
 
 }  // namespace
 
-std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& creator,
-                                        const std::string& station) {
-    platform::PreparedStatement statement =
-        RunQuery(database, kSelectStationRows, {creator, station});
+std::string StationRowsSql(const std::string& creator, const std::string& station,
+                           StationRowOrder order, bool postgres) {
+    const std::string orderBy =
+        order == StationRowOrder::kByPath
+            ? SqlFormat(kStationRowsByPath, postgres ? kPathByteOrderPostgres : "")
+            : std::string(kStationRowsByChannelTime);
+    return SqlFormat(kSelectStationRowsOrdered, SqlQuote(creator).c_str(),
+                     SqlQuote(station).c_str(), orderBy.c_str());
+}
+
+void ReadStationRows(CDatabase& database, const std::string& creator, const std::string& station,
+                     StationRowOrder order, const std::function<void(StationRow&&)>& onRow) {
+    const std::string sql = StationRowsSql(creator, station, order, IsPostgreSql(database));
+    platform::OdbcHandle statement =
+        platform::OdbcHandle::Allocate(SQL_HANDLE_STMT, database.Handle());
+    if (!statement) throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_DBC, database.Handle())};
     const SQLHSTMT handle = statement.Get();
-    std::vector<StationRow> rows;
+    if (!platform::Succeeded(platform::ExecDirect(handle, sql)))
+        throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_STMT, handle)};
     while (FetchRow(handle)) {
         StationRow row;
         row.cpath = TextColumn(handle, 1);
@@ -47,9 +63,8 @@ std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& 
         row.tbegin = SplitNumber(handle, 6);
         row.tqty = SplitNumber(handle, 8);
         row.foff = Integer(handle, 10);
-        rows.push_back(std::move(row));
+        onRow(std::move(row));
     }
-    return rows;
 }
 
 std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::string& creator) {

@@ -1,9 +1,10 @@
 #pragma once
-// A station's rows as a whole, as korvane-archive check reads and repairs them: all of them in
-// one query, the stations of a creator, whether any row names a path, and the changes of a
+// A station's rows as korvane-archive check reads and repairs them: all of them in one
+// streamed query, the stations of a creator, whether any row names a path, and the changes of a
 // repair, each with the statements of catalogue/filelist_statements.h.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,20 @@ struct StationRow {
     friend bool operator==(const StationRow&, const StationRow&) = default;
 };
 
-// The rows of `creator` for `station`, oldest first (kSelectStationRows). Throws CatalogueError.
-std::vector<StationRow> ReadStationRows(CDatabase& database, const std::string& creator,
-                                        const std::string& station);
+enum class StationRowOrder {
+    kByPath,         // in the byte order of their paths, the rows of one path oldest first
+    kByChannelTime,  // channel by channel, each oldest first
+};
+
+// The query of ReadStationRows, for a PostgreSQL data source when `postgres`.
+std::string StationRowsSql(const std::string& creator, const std::string& station,
+                           StationRowOrder order, bool postgres);
+
+// Calls `onRow` with each row of `creator` for `station` in `order`, as they come from the data
+// source (the connection should stream, see StreamingConnectString). Throws CatalogueError;
+// nothing else may run on the connection until it returns.
+void ReadStationRows(CDatabase& database, const std::string& creator, const std::string& station,
+                     StationRowOrder order, const std::function<void(StationRow&&)>& onRow);
 
 // The stations that have rows of `creator`, sorted. Throws CatalogueError.
 std::vector<std::string> ReadStationsOfCreator(CDatabase& database, const std::string& creator);

@@ -14,6 +14,7 @@
 #include "catalogue/station_rows.h"
 #include "check/check_status.h"
 #include "segment/segment_path.h"
+#include "station/station_directory.h"
 
 namespace {
 
@@ -26,22 +27,20 @@ std::string RootDirectory(const std::string& dataRoot) {
     return dataRoot.empty() ? "/" : dataRoot;
 }
 
-// The stations with rows of the creator, and the directories below the data root that are
-// none of theirs (hidden ones left out), each named as the directory is; sorted.
-std::vector<std::string> StationsToCheck(CDatabase& database, const CheckRequest& request) {
-    std::vector<std::string> stations = ReadStationsOfCreator(database, request.creator);
+// The stations with rows of the creator (`withRows`), and the directories directly below the
+// data root that are none of theirs but hold segment files (hidden ones left out), each named
+// as the directory is; sorted.
+std::vector<std::string> StationsToCheck(const CheckRequest& request,
+                                         const std::vector<std::string>& withRows) {
+    std::vector<std::string> stations = withRows;
     std::set<std::string> theirDirectories;
     for (const std::string& station : stations) theirDirectories.insert(PathComponentOf(station));
-    const std::string root = RootDirectory(request.dataRoot);
-    std::unique_ptr<DIR, DirCloser> dir(opendir(root.c_str()));
+    std::unique_ptr<DIR, DirCloser> dir(opendir(RootDirectory(request.dataRoot).c_str()));
     if (!dir) throw std::runtime_error(std::strerror(errno));
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.front() == '.' || theirDirectories.count(name) > 0) continue;
-        // A station's directory may be a symbolic link to another disk.
-        struct stat status {};
-        if (stat((root + "/" + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            stations.push_back(name);
+        if (IsStationDirectory(request.dataRoot, name)) stations.push_back(name);
     }
     std::sort(stations.begin(), stations.end());
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
@@ -64,12 +63,16 @@ int CheckArchive(CDatabase& database, const CheckRequest& request, const CheckRe
     }
 
     std::vector<std::string> stations;
+    std::vector<std::string> withRows;
+    try {
+        withRows = ReadStationsOfCreator(database, request.creator);
+    } catch (const CatalogueError& error) {
+        report.Problem("catalogue", error.text);
+        return kCheckOperationalError;
+    }
     if (request.stations.empty()) {
         try {
-            stations = StationsToCheck(database, request);
-        } catch (const CatalogueError& error) {
-            report.Problem("catalogue", error.text);
-            return kCheckOperationalError;
+            stations = StationsToCheck(request, withRows);
         } catch (const std::runtime_error& error) {
             report.Problem(what, error.what());
             return kCheckOperationalError;
@@ -83,7 +86,9 @@ int CheckArchive(CDatabase& database, const CheckRequest& request, const CheckRe
     }
 
     int result = kCheckConsistent;
-    for (const std::string& station : stations)
-        result |= CheckStation(database, request, station, report);
+    for (const std::string& station : stations) {
+        const bool hasRows = std::binary_search(withRows.begin(), withRows.end(), station);
+        result |= CheckStation(database, request, station, hasRows, report);
+    }
     return result;
 }

@@ -11,7 +11,7 @@
 struct CheckRequest {
     std::string dataRoot;
     std::string creator;
-    std::vector<std::string> stations;  // none: every station with rows or a directory
+    std::vector<std::string> stations;  // none: every station with rows or segment files
     bool repair = false;
 };
 
@@ -20,7 +20,7 @@ struct CheckRequest {
 int CheckArchive(CDatabase& database, const CheckRequest& request, const CheckReport& report);
 
 // One station: under its lock, one query of its rows and one walk of its directory, joined by
-// path; every finding reported, and with request.repair every repair carried out. Returns its
-// status values.
+// path; every finding reported, and with request.repair every repair carried out. `hasRows`:
+// the station has rows of the creator. Returns its status values.
 int CheckStation(CDatabase& database, const CheckRequest& request, const std::string& station,
-                 const CheckReport& report);
+                 bool hasRows, const CheckReport& report);

@@ -2,20 +2,10 @@
 
 #include <stdio.h>
 
+#include "platform/printable_text.h"
+
 std::string Printable(const std::string& text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return PrintableText(text);
 }
 
 void CheckReport::Finding(const std::string& cpath, const ::Finding& finding) const {

@@ -9,14 +9,22 @@
 #include "platform/file_io.h"
 #include "segment/segment_layout.h"
 
-FileFacts InspectFile(const std::string& path) {
+FileFacts InspectFile(const std::string& path, RootBoundary& boundary) {
     FileFacts facts;
+    if (!boundary.HoldsInside(path)) {
+        facts.state = FileFacts::State::kOutside;
+        facts.error = "reached through a symbolic link leaving the data root";
+        return facts;
+    }
     platform::UniqueFd fd(
         platform::OpenFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             facts.state = FileFacts::State::kAbsent;
+        } else if (error == ELOOP && !boundary.LinkStaysInside(path)) {
+            facts.state = FileFacts::State::kOutside;
+            facts.error = "a symbolic link leaving the data root";
         } else if (error == ELOOP) {
             facts.state = FileFacts::State::kNotRegular;
             facts.error = "a symbolic link";

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "check/root_boundary.h"
+
 // Which file, and how long: a file step of a repair changes only the very file it judged, as
 // it was then.
 struct FileIdentity {
@@ -23,6 +25,7 @@ struct FileFacts {
         kUnopenable,  // there, but it cannot be opened: `error` says why
         kNotRegular,  // a directory, a device, a symbolic link...: `error` says what
         kPresent,     // a regular file, opened and its header read (or `error` says why not)
+        kOutside,     // reached through a symbolic link that leaves the data root: never opened
     };
     State state = State::kAbsent;
     std::string error;
@@ -35,5 +38,6 @@ struct FileFacts {
 };
 
 // Opens `path` without following a symbolic link at its end (nor blocking on a FIFO), and
-// reads its header. Every call passes the file fault seam.
-FileFacts InspectFile(const std::string& path);
+// reads its header; a path whose directory lies outside `boundary`, or a symbolic link at its
+// end that leads out of it, is not opened. Every call passes the file fault seam.
+FileFacts InspectFile(const std::string& path, RootBoundary& boundary);

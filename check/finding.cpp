@@ -18,6 +18,8 @@ const char* FindingKindName(FindingKind kind) {
             return "duplicate";
         case FindingKind::kOutside:
             return "outside";
+        case FindingKind::kOverlap:
+            return "overlap";
     }
     return "?";
 }

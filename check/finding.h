@@ -14,12 +14,14 @@ enum class FindingKind {
     kOrphan,     // a segment file of the station without a row
     kDuplicate,  // several rows with one path
     kOutside,    // a row whose path is absolute or climbs out of the data root
+    kOverlap,    // a row whose span overlaps an earlier row's of the same channel
 };
 
 // Every kind, in the order summaries count them.
 inline constexpr std::array kFindingKinds = {
     FindingKind::kMissing, FindingKind::kShort,  FindingKind::kLong,      FindingKind::kRagged,
     FindingKind::kHeader,  FindingKind::kOrphan, FindingKind::kDuplicate, FindingKind::kOutside,
+    FindingKind::kOverlap,
 };
 
 // The word that names `kind` in the output: "missing", "short", ...

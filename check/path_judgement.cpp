@@ -162,14 +162,6 @@ RepairStep Step(RepairStep::Kind kind, std::string action) {
     return step;
 }
 
-RepairStep DeleteRows(size_t count) {
-    return Step(RepairStep::Kind::kDeleteRows, RowsText(count) + " deleted");
-}
-
-RepairStep RemoveFile(int64_t size) {
-    return Step(RepairStep::Kind::kRemoveFile,
-                "file removed (" + std::to_string(size) + " bytes, no whole sample)");
-}
 
 RepairStep CutFile(int64_t size, int64_t length) {
     RepairStep step =
@@ -204,6 +196,15 @@ size_t RowToKeep(const std::vector<RowJudgement>& judged, bool headerRead, int64
 
 }  // namespace
 
+RepairStep DeleteRowsStep(size_t count) {
+    return Step(RepairStep::Kind::kDeleteRows, RowsText(count) + " deleted");
+}
+
+RepairStep RemoveFileStep(int64_t size, const std::string& why) {
+    return Step(RepairStep::Kind::kRemoveFile,
+                "file removed (" + std::to_string(size) + " bytes, " + why + ")");
+}
+
 PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
                       const std::vector<StationRow>& rows, const FileFacts& file,
                       bool mayDeleteMissing) {
@@ -222,6 +223,12 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
         return verdict;
     }
 
+    if (file.state == FileFacts::State::kOutside) {
+        findings.push_back({FindingKind::kOutside, file.error});
+        if (count > 1) findings.push_back({FindingKind::kDuplicate, rowsText});
+        return verdict;
+    }
+
     if (file.state != FileFacts::State::kPresent) {
         const bool absent = file.state == FileFacts::State::kAbsent;
         const bool deleted = absent && mayDeleteMissing;
@@ -231,7 +238,7 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
                                        : file.error + ", not a segment file";
         findings.push_back({FindingKind::kMissing, detail, deleted});
         if (count > 1) findings.push_back({FindingKind::kDuplicate, rowsText, deleted});
-        if (deleted) verdict.steps.push_back(DeleteRows(count));
+        if (deleted) verdict.steps.push_back(DeleteRowsStep(count));
         return verdict;
     }
 
@@ -240,8 +247,20 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     verdict.file = file.Identity();
     if (count == 1 && ClaimOf(rows[0]) >= 0 && file.size == LengthOf(ClaimOf(rows[0])) &&
         rows[0].foff == kSegmentDataOffset && rows[0].tbegin && std::isfinite(*rows[0].tbegin) &&
-        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin))
+        file.head == WrittenHeaderBytes(station, rows[0].channel, *rows[0].sps, *rows[0].tbegin)) {
+        // But a segment with no sample whose row claims none is what the removal of a second
+        // copy (see OverlapSweep) leaves when it is stopped after cutting the file: no writer
+        // makes one. It goes as that removal would have ended.
+        if (ClaimOf(rows[0]) == 0) {
+            verdict.findings.push_back(
+                {FindingKind::kOverlap,
+                 std::to_string(file.size) + " bytes, no sample, and its row claims none: what "
+                                             "is left of a second copy being removed",
+                 true});
+            verdict.steps = {DeleteRowsStep(1), RemoveFileStep(file.size, "no sample")};
+        }
         return verdict;
+    }
 
     // Else its contents, its header, and each row against them.
     const int64_t size = file.size;
@@ -296,8 +315,8 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
     }
 
     if (removed) {
-        verdict.steps.push_back(DeleteRows(count));
-        verdict.steps.push_back(RemoveFile(size));
+        verdict.steps.push_back(DeleteRowsStep(count));
+        verdict.steps.push_back(RemoveFileStep(size, "no whole sample"));
         return verdict;
     }
     const double tqty = target == claim ? row.tqty.value_or(0) : target / *row.sps;
@@ -338,7 +357,7 @@ PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
         if (contents.partial > 0) {
             findings.push_back({FindingKind::kRagged, RaggedText(size, contents), true});
         }
-        verdict.steps.push_back(RemoveFile(size));
+        verdict.steps.push_back(RemoveFileStep(size, "no whole sample"));
         return verdict;
     }
 

@@ -30,3 +30,8 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
 // is found for a file that has gone or is no regular file any more.
 PathVerdict JudgeOrphan(const std::string& station, const std::string& cpath,
                         const FileFacts& file);
+
+// The step that deletes the `count` rows of a path.
+RepairStep DeleteRowsStep(size_t count);
+// The step that removes a file of `size` bytes, for the reason `why`.
+RepairStep RemoveFileStep(int64_t size, const std::string& why);

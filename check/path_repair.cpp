@@ -22,8 +22,16 @@ bool FileFailure(const char* what, std::string* failure) {
     return false;
 }
 
+// True when the file's directory still lies inside the data root.
+bool Inside(const PathRepairContext& context, std::string* failure) {
+    if (context.boundary.StillHoldsInside(context.diskPath)) return true;
+    *failure = "the file is now reached through a symbolic link leaving the data root";
+    return false;
+}
+
 bool CutFile(const RepairStep& step, const FileIdentity& file, const PathRepairContext& context,
              std::string* failure) {
+    if (!Inside(context, failure)) return false;
     platform::UniqueFd fd(platform::OpenFile(context.diskPath.c_str(),
                                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) return FileFailure("open", failure);
@@ -40,6 +48,7 @@ bool CutFile(const RepairStep& step, const FileIdentity& file, const PathRepairC
 }
 
 bool RemoveFile(const FileIdentity& file, const PathRepairContext& context, std::string* failure) {
+    if (!Inside(context, failure)) return false;
     struct stat status {};
     if (lstat(context.diskPath.c_str(), &status) != 0) return FileFailure("stat", failure);
     if (!SameFile(status, file)) {
@@ -62,8 +71,8 @@ bool CatalogueChange(bool done, const std::string& error, std::string* failure) 
     return done;
 }
 
-bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const PathRepairContext& context,
-              std::string* failure) {
+bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const FileIdentity& file,
+              const PathRepairContext& context, std::string* failure) {
     const std::string& cpath = verdict.cpath;
     CDatabase& database = context.database;
     const std::string& creator = context.creator;
@@ -84,9 +93,9 @@ bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const PathRepa
             return CatalogueChange(AddStationRow(database, Of(creator, step.row), &error), error,
                                    failure);
         case RepairStep::Kind::kCutFile:
-            return CutFile(step, verdict.file, context, failure);
+            return CutFile(step, file, context, failure);
         case RepairStep::Kind::kRemoveFile:
-            return RemoveFile(verdict.file, context, failure);
+            return RemoveFile(file, context, failure);
     }
     return false;
 }
@@ -95,8 +104,11 @@ bool CarryOut(const RepairStep& step, const PathVerdict& verdict, const PathRepa
 
 bool RepairPath(const PathVerdict& verdict, const PathRepairContext& context,
                 const std::function<void(const std::string& action)>& done, std::string* failure) {
+    // The file as the steps have left it: a cut makes it shorter.
+    FileIdentity file = verdict.file;
     for (const RepairStep& step : verdict.steps) {
-        if (!CarryOut(step, verdict, context, failure)) return false;
+        if (!CarryOut(step, verdict, file, context, failure)) return false;
+        if (step.kind == RepairStep::Kind::kCutFile) file.size = step.length;
         done(step.action);
     }
     return true;

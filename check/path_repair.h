@@ -7,6 +7,7 @@
 
 #include "check/file_facts.h"
 #include "check/path_judgement.h"
+#include "check/root_boundary.h"
 #include "platform/database.h"
 
 struct PathRepairContext {
@@ -14,6 +15,7 @@ struct PathRepairContext {
     const std::string& creator;
     const std::string& station;
     const std::string& diskPath;  // the file of the path
+    const RootBoundary& boundary;  // a file is changed only while it lies inside
 };
 
 // Carries out the steps of `verdict` in order (a file step only on the file it judged, as it

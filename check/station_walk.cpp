@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,11 +23,14 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
     throw WalkFailure{path, std::strerror(errno)};
 }
 
-// The names in `path` whose entries are of `type` (DT_DIR or DT_REG), sorted; a symbolic link
-// is never one.
-std::vector<std::string> EntriesOfType(const std::string& path, unsigned char type) {
-    DirHandle dir(opendir(path.c_str()));
+// The names in the directory `fd` (taken over) whose entries are of `type` (DT_DIR or DT_REG),
+// sorted; a symbolic link is never one.
+std::vector<std::string> EntriesOfType(platform::UniqueFd fd, const std::string& path,
+                                       unsigned char type) {
+    if (!fd.Valid()) Fail(path);
+    DirHandle dir(fdopendir(fd.Get()));
     if (!dir) Fail(path);
+    fd.Release();
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
@@ -57,19 +61,27 @@ std::vector<std::string> EntriesOfType(const std::string& path, unsigned char ty
 
 }  // namespace
 
-StationWalk WalkStationDirectory(const std::string& stationPath) {
-    StationWalk walk;
-    struct stat status {};
-    if (stat(stationPath.c_str(), &status) != 0) {
-        if (errno == ENOENT) return walk;
-        Fail(stationPath);
+StationWalk::StationWalk(platform::UniqueFd directory, std::string stationPath)
+    : directory_(std::move(directory)), stationPath_(std::move(stationPath)) {
+    if (!directory_.Valid()) return;
+    hours_ = EntriesOfType(platform::UniqueFd(::dup(directory_.Get())), stationPath_, DT_DIR);
+    std::erase_if(hours_, [](const std::string& name) { return !IsHourDirectory(name); });
+}
+
+bool StationWalk::Next(WalkedFile* file) {
+    while (nextName_ == names_.size()) {
+        if (nextHour_ == hours_.size()) return false;
+        hour_ = hours_[nextHour_++];
+        const int fd = ::openat(directory_.Get(), hour_.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)) {
+            names_.clear();  // gone or replaced meanwhile
+        } else {
+            names_ = EntriesOfType(platform::UniqueFd(fd), stationPath_ + "/" + hour_, DT_REG);
+        }
+        nextName_ = 0;
     }
-    if (!S_ISDIR(status.st_mode)) throw WalkFailure{stationPath, "not a directory"};
-    walk.directoryExists = true;
-    for (const std::string& hourDir : EntriesOfType(stationPath, DT_DIR)) {
-        if (!IsHourDirectory(hourDir)) continue;
-        for (std::string& name : EntriesOfType(stationPath + "/" + hourDir, DT_REG))
-            walk.files.push_back({hourDir, std::move(name)});
-    }
-    return walk;
+    file->hourDir = hour_;
+    file->name = std::move(names_[nextName_++]);
+    return true;
 }

@@ -1,18 +1,16 @@
 #pragma once
-// The walk of one station's directory: its hour directories and the files in them.
+// The walk of one station's directory: its hour directories and the regular files in them, in
+// order of hour directory and then name, one hour directory held at a time.
 
 #include <string>
 #include <vector>
+
+#include "platform/file_io.h"
 
 // A regular file found in an hour directory.
 struct WalkedFile {
     std::string hourDir;  // "00" to "23"
     std::string name;
-};
-
-struct StationWalk {
-    bool directoryExists = false;
-    std::vector<WalkedFile> files;  // by hour directory, then name
 };
 
 // A directory that is there but cannot be read.
@@ -21,8 +19,22 @@ struct WalkFailure {
     std::string reason;
 };
 
-// Lists the hour directories ("00" to "23") of the station directory `stationPath` and the
-// regular files in them. The station directory may be a symbolic link (a station kept on
-// another disk); below it nothing that is one is followed. A station directory that does not
-// exist gives an empty walk. Throws WalkFailure.
-StationWalk WalkStationDirectory(const std::string& stationPath);
+class StationWalk {
+  public:
+    // Walks the station directory open as `directory` (an empty owner: no directory, an empty
+    // walk), whose path `stationPath` names it in messages. Nothing that is a symbolic link
+    // below it is followed. Throws WalkFailure.
+    StationWalk(platform::UniqueFd directory, std::string stationPath);
+
+    // The next file; false after the last. Throws WalkFailure.
+    bool Next(WalkedFile* file);
+
+  private:
+    platform::UniqueFd directory_;
+    std::string stationPath_;
+    std::vector<std::string> hours_;
+    size_t nextHour_ = 0;
+    std::string hour_;
+    std::vector<std::string> names_;  // of hour_, sorted
+    size_t nextName_ = 0;
+};

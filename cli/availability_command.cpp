@@ -50,8 +50,10 @@ AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
     AvailabilityRequest request;
     if (o.stationOption->count() > 0) request.station = o.station;
     if (o.channelOption->count() > 0) request.channel = o.channel;
-    if (o.startOption->count() > 0) request.start = ParseTimeArgument("--start", o.start);
-    if (o.endOption->count() > 0) request.end = ParseTimeArgument("--end", o.end);
+    if (o.startOption->count() > 0)
+        request.start = ParseTimeArgument("--start", o.start, SubMicrosecond::kRoundDown);
+    if (o.endOption->count() > 0)
+        request.end = ParseTimeArgument("--end", o.end, SubMicrosecond::kRoundUp);
     if (request.start && request.end && *request.end <= *request.start)
         UsageError("--end '" + o.end + "'", "not after --start");
     if (o.toleranceOption->count() > 0) {
@@ -71,9 +73,21 @@ ReportFormat FormatOf(const std::string& name) {
     return ReportFormat::kText;
 }
 
-// Draws `plot` into the file at `path`, which appears only when complete.
-void WritePicture(const AvailabilityPlot& plot, const std::string& path, PictureFormat format) {
-    const std::unique_ptr<ExtractOutput> file = FileOutput(path);
+// The file of the picture at `path`, opened (its temporary file created), so that one that
+// cannot be created fails before any report is written.
+std::unique_ptr<ExtractOutput> OpenPictureFile(const std::string& path) {
+    std::unique_ptr<ExtractOutput> file = FileOutput(path);
+    try {
+        file->Open();
+    } catch (const OutputFailure& refused) {
+        throw CommandFailure{kUsageStatus, refused.what, refused.reason};
+    }
+    return file;
+}
+
+// Draws `plot` into `file` (the file at `path`), which appears only when complete.
+void WritePicture(const AvailabilityPlot& plot, ExtractOutput* file, const std::string& path,
+                  PictureFormat format) {
     std::optional<OutputFailure> failure;
     std::string error;
     const bool drawn = plot.Write(
@@ -114,6 +128,8 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     settings.database.connect = StreamingConnectString(settings.database.connect);
     CDatabase database;
     OpenCatalogue(database, settings);
+    const std::unique_ptr<ExtractOutput> pictureFile =
+        pictureFormat ? OpenPictureFile(options.plot) : nullptr;
 
     const SeedCodeMap seedCodes = SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile);
     ServedChannels channels(&seedCodes);
@@ -147,8 +163,15 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     if (result.rowsSkipped > 0)
         PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
                                       " rows without a usable rate, times or name left out");
-    if (report->SeriesReported() == 0) return kNoDataStatus;
-    if (pictureFormat) WritePicture(plot, options.plot, *pictureFormat);
+    if (report->SeriesReported() == 0) {
+        std::vector<std::string> names;
+        if (request.station) names.push_back(*request.station);
+        if (request.channel) names.push_back(*request.channel);
+        if (names.empty()) names.push_back("any station");
+        PrintNoData(AskedFor(names, request.start, request.end));
+        return kNoDataStatus;
+    }
+    if (pictureFormat) WritePicture(plot, pictureFile.get(), options.plot, *pictureFormat);
     return kDoneStatus;
 }
 
@@ -165,7 +188,8 @@ void AddAvailabilityCommand(CommandLine& line) {
         "Rows of a station, channel and rate join while the next starts no later than the span's\n"
         "end plus the tolerance (half a sample period unless --tolerance is given). Times are\n"
         "UTC. Exit status: 0 done; 2 usage error, bad configuration, catalogue unreachable, or\n"
-        "an output that cannot be written; 3 no data in the request (nothing written).");
+        "an output that cannot be written; 3 no data in the request (nothing written; one\n"
+        "line on standard error names the request).");
     options->stationOption = command->add_option("STATION", options->station,
                                                  "station name (STA); every station if none");
     options->channelOption = command->add_option("CHANNEL", options->channel,
@@ -173,8 +197,8 @@ void AddAvailabilityCommand(CommandLine& line) {
     options->startOption =
         command
             ->add_option("--start", options->start,
-                         "cut spans and gaps at this instant, UTC: YYYY-MM-DD or "
-                         "YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+                         "cut spans and gaps at this instant, UTC: YYYY-MM-DD[THH:MM[:SS[.f]][Z]], "
+                         "YYYY-DDD[T...] or YYYY,DDD[,HH:MM[:SS[.f]]]")
             ->type_name("T");
     options->endOption =
         command

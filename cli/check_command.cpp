@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/planner_statistics.h"
+#include "catalogue/query_columns.h"
+#include "catalogue/span_rows.h"
 #include "check/archive_check.h"
 #include "check/check_status.h"
 #include "cli/archive_session.h"
@@ -32,12 +35,25 @@ void PrintLine(const std::string& line) {
 }
 
 int RunCheck(const SharedOptions& shared, const CheckOptions& options) {
-    const ArchiveSettings settings = ReadArchiveSettings(shared);
+    ArchiveSettings settings = ReadArchiveSettings(shared);
+    // A station's rows stream through the check, however many.
+    settings.database.connect = StreamingConnectString(settings.database.connect);
     CDatabase database;
     OpenCatalogue(database, settings, kCheckOperationalError);
     const CheckReport report(PrintLine, [&](const std::string& what, const std::string& reason) {
         PrintProblem(what, CatalogueText(reason, settings));
     });
+    // A repair's statements go by path: planned blind after a bulk load, they take many times
+    // as long. A plain check changes nothing, statistics included.
+    if (options.repair) {
+        try {
+            RefreshPlannerStatistics(database);
+        } catch (const CatalogueError& error) {
+            report.Problem("catalogue: the planner's statistics of FILELIST are missing or old "
+                           "and cannot be gathered (ANALYZE FILELIST as its owner)",
+                           error.text);
+        }
+    }
     CheckRequest request;
     request.dataRoot = settings.dataRoot;
     request.creator = settings.creator;
@@ -55,12 +71,12 @@ void AddCheckCommand(CommandLine& line) {
         [options](const SharedOptions& shared) { return RunCheck(shared, *options); },
         kCheckUsageError);
     command->footer(
-        "Findings: missing, short, long, ragged, header, orphan, duplicate, outside; one line\n"
-        "each (kind, catalogue path, detail), then a summary line per station.\n"
+        "Findings: missing, short, long, ragged, header, orphan, duplicate, outside, overlap;\n"
+        "one line each (kind, catalogue path, detail), then a summary line per station.\n"
         "Exit status, a sum: 0 consistent; 1 found and repaired; 4 left (no --repair, or reported\n"
         "only); 8 operational error (catalogue, data root or a station unusable); 16 usage error.");
     command->add_option("STATION", options->stations,
-                        "stations to check (STA); none: every station with rows or a directory");
+                        "stations to check (STA); none: every station with rows or segment files");
     command->add_flag("--repair", options->repair,
                       "repair under the station's lock, printing every action");
 }

@@ -3,7 +3,11 @@
 // results on standard output or in the file named.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "timecalc/utc_parse.h"
 
 // The program's name, as it opens every message.
 inline constexpr const char* kArchiveProgramName = "korvane-archive";
@@ -25,13 +29,25 @@ struct CommandFailure {
     std::string reason;
 };
 
-// Prints "korvane-archive: <what>: <reason>" on standard error, in one write.
+// Prints "korvane-archive: <what>: <reason>" on standard error as one line, in one write, its
+// control bytes shown as \xNN (platform/printable_text.h).
 void PrintProblem(const std::string& what, const std::string& reason);
+
+// Prints "korvane-archive: no data for <asked>" on standard error as PrintProblem does: the
+// line of every command that ends with kNoDataStatus.
+void PrintNoData(const std::string& asked);
+
+// What a command asked for, as its no-data line names it: the names given (a missing one left
+// out), then the window, "in [START, END)", each edge as UTC text, "..." for one not given;
+// nothing of a window without edges. E.g. "ABC BHZ in [2003-02-01T00:00:00Z, ...)".
+std::string AskedFor(const std::vector<std::string>& names, std::optional<int64_t> start,
+                     std::optional<int64_t> end);
 
 // Ends the command with kUsageStatus: `what` is the argument or option at fault as given,
 // `reason` what is wrong with it.
 [[noreturn]] void UsageError(const std::string& what, const std::string& reason);
 
-// The instant `text` gives, read by ParseUtcTime; a usage error naming `name` (the argument or
-// option it came from) when it is not one.
-int64_t ParseTimeArgument(const char* name, const std::string& text);
+// The instant `text` gives, read by ParseUtcTime with `rounding` (a window's start rounds down,
+// its end up); a usage error naming `name` (the argument or option it came from) when it is not
+// one.
+int64_t ParseTimeArgument(const char* name, const std::string& text, SubMicrosecond rounding);

@@ -1,22 +1,30 @@
 // korvane-archive extract STATION CHANNEL START END [-o FILE] [--network NN] [--location LL]
 //     [--seed-station CODE] [--seed-channel CODE] [--record-length BYTES]
 
+#include <unistd.h>
+
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "catalogue/window_rows.h"
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
-#include "extract/window_query.h"
 #include "seed/seed_code_map.h"
+#include "segment/format_text.h"
+#include "station/station_reading.h"
 
 namespace {
 
 // Exit status of extract (besides those of every command) when some catalogued data could not
 // be read.
 constexpr int kSomeUnreadable = 1;
+
+// The longest wait for a run filing the station that --wait takes: a day.
+constexpr double kLongestWait = 86400;
 
 struct ExtractOptions {
     std::string station;
@@ -29,6 +37,8 @@ struct ExtractOptions {
     std::string seedStation;
     std::string seedChannel;
     long long recordLength = kDefaultRecordLength;
+    bool verbose = false;
+    double wait = 60;  // seconds
     // To tell whether they were given.
     CLI::Option* networkOption = nullptr;
     CLI::Option* locationOption = nullptr;
@@ -55,8 +65,8 @@ ExtractRequest RequestOf(const ExtractOptions& o, const SeedCodeMap& seedCodes) 
     ExtractRequest request;
     request.station = o.station;
     request.channel = o.channel;
-    request.startUs = ParseTimeArgument("START", o.start);
-    request.endUs = ParseTimeArgument("END", o.end);
+    request.startUs = ParseTimeArgument("START", o.start, SubMicrosecond::kRoundDown);
+    request.endUs = ParseTimeArgument("END", o.end, SubMicrosecond::kRoundUp);
     if (request.endUs <= request.startUs) UsageError("END '" + o.end + "'", "not after START");
     const StationCodeChoice station = seedCodes.StationCodes(o.station);
     request.codes.network = ChosenCode(station.network, o.networkOption, o.network, "network");
@@ -71,10 +81,26 @@ ExtractRequest RequestOf(const ExtractOptions& o, const SeedCodeMap& seedCodes) 
                    "not a power of two from " + std::to_string(kMinRecordLength) + " to " +
                        std::to_string(kMaxRecordLength));
     request.recordLength = static_cast<int>(o.recordLength);
+    if (!(o.wait >= 0 && o.wait <= kLongestWait))
+        UsageError("--wait " + std::to_string(o.wait), "not a number of seconds from 0 to 86400");
+    request.lockPatience = std::chrono::milliseconds(std::llround(o.wait * 1000));
     return request;
 }
 
+// The summary of -v: "korvane-archive: <output>: T traces, R records, S samples, B bytes".
+void PrintSummary(const std::string& output, const ExtractSummary& summary) {
+    PrintProblem(output, std::to_string(summary.traces) + " traces, " +
+                             std::to_string(summary.records) + " records, " +
+                             std::to_string(summary.samples) + " samples, " +
+                             std::to_string(summary.bytes) + " bytes");
+}
+
 int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
+    const bool toStandardOutput = options.output == "-";
+    // Binary records would garble a terminal and be of no use there.
+    if (toStandardOutput && isatty(STDOUT_FILENO) == 1)
+        UsageError("standard output",
+                   "is a terminal; write the miniSEED to a file with -o FILE, or into a pipe");
     const ArchiveSettings settings = ReadArchiveSettings(shared);
     ExtractRequest request =
         RequestOf(options, SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile));
@@ -84,7 +110,7 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
     CDatabase database;
     OpenCatalogue(database, settings);
     const std::unique_ptr<ExtractOutput> output =
-        options.output == "-" ? StandardOutput() : FileOutput(options.output);
+        toStandardOutput ? StandardOutput() : FileOutput(options.output);
     ExtractSummary summary;
     try {
         summary = ExtractWindow(database, request, *output, PrintProblem);
@@ -95,9 +121,18 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         throw CommandFailure{kUsageStatus, failure.what, failure.reason};
     } catch (const PackingFailure& failure) {
         throw CommandFailure{kUsageStatus, "miniSEED packing", failure.text};
+    } catch (const StationBusy& busy) {
+        throw CommandFailure{kUsageStatus, "station " + busy.station,
+                             FormatText("a run was still filing it after %g s; try again later, "
+                                        "or give a longer --wait",
+                                        static_cast<double>(busy.patience.count()) / 1000)};
     }
+    if (summary.samples > 0 && options.verbose)
+        PrintSummary(toStandardOutput ? "standard output" : options.output, summary);
     if (summary.unreadable > 0) return kSomeUnreadable;
-    return summary.samples > 0 ? kDoneStatus : kNoDataStatus;
+    if (summary.samples > 0) return kDoneStatus;
+    PrintNoData(AskedFor({request.station, request.channel}, request.startUs, request.endUs));
+    return kNoDataStatus;
 }
 
 }  // namespace
@@ -110,17 +145,26 @@ void AddExtractCommand(CommandLine& line) {
     command->footer(
         "Exit status: 0 done; 1 done, but some catalogued data could not be read (each named\n"
         "on standard error); 2 usage error, bad configuration, catalogue unreachable, or the\n"
-        "output cannot be written; 3 no data in the window (nothing written, no file created).");
+        "output cannot be written, or standard output is a terminal; 3 no data in the window\n"
+        "(nothing written, no file created; one line on standard error names the window).");
     command->add_option("STATION", options->station, "station name as the catalogue keeps it (STA)")
         ->required();
     command->add_option("CHANNEL", options->channel, "channel name as the catalogue keeps it (CH)")
         ->required();
     command
         ->add_option("START", options->start,
-                     "first instant, UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.ffffff][Z]")
+                     "first instant, UTC: YYYY-MM-DD[THH:MM[:SS[.f]][Z]], YYYY-DDD[T...] or "
+                     "YYYY,DDD[,HH:MM[:SS[.f]]]; up to nine decimals (rounded down)")
         ->required();
-    command->add_option("END", options->end, "end of the window (excluded), as START")->required();
-    command->add_option("-o,--output", options->output, "file to write; - for standard output")
+    command
+        ->add_option("END", options->end,
+                     "end of the window (excluded), as START (rounded up to the microsecond)")
+        ->required();
+    command->add_flag("-v,--verbose", options->verbose,
+                      "print a summary on standard error: traces, records, samples, bytes");
+    command
+        ->add_option("-o,--output", options->output,
+                     "file to write; - for standard output (never a terminal)")
         ->type_name("FILE")
         ->capture_default_str();
     options->networkOption =
@@ -146,6 +190,11 @@ void AddExtractCommand(CommandLine& line) {
             ->add_option("--seed-channel", options->seedChannel,
                          "channel code of the records, when CHANNEL is not one")
             ->type_name("CODE");
+    command
+        ->add_option("--wait", options->wait,
+                     "longest wait, in seconds, for a run filing the station to end")
+        ->type_name("SECONDS")
+        ->capture_default_str();
     command
         ->add_option("--record-length", options->recordLength,
                      "bytes per record, a power of two from 256 to 65536")

@@ -16,6 +16,11 @@ class ExtractOutput {
   public:
     virtual ~ExtractOutput() = default;
 
+    // Makes the output ready to be written now (a file's temporary file created), so that an
+    // output that cannot be had fails before any other work. Writing opens it too. Throws
+    // OutputFailure.
+    virtual void Open() {}
+
     // Appends `size` bytes. Throws OutputFailure.
     virtual void Write(const char* data, size_t size) = 0;
     // Completes the output after its last write. Throws OutputFailure.
@@ -25,9 +30,11 @@ class ExtractOutput {
 // Standard output, written as the bytes come.
 std::unique_ptr<ExtractOutput> StandardOutput();
 
-// The file at `path`. Its bytes go to a new file beside it (".NAME.part-PID-N", created at the
-// first write, mode 0666 less the umask), which Commit renames to `path`, replacing any file
-// there. Until then `path` is untouched: an output given up (destroyed uncommitted, or the
-// process ended by SIGINT, SIGTERM or SIGHUP) removes its temporary file, and an output never
-// written to creates none.
+// The file at `path`. A symbolic link is followed (to its last target), and what it leads to
+// is written as follows. A regular file or a new name: the bytes go to a new file beside it
+// (".NAME.part-PID-N", created when opened or at the first write, mode 0666 less the umask),
+// which Commit renames over it; until then it is untouched, and the link stays a link. An
+// output given up (destroyed uncommitted, or the process ended by SIGINT, SIGTERM or SIGHUP)
+// removes its temporary file, and an output never opened creates none. A FIFO, a device or a
+// socket is written into directly, never replaced.
 std::unique_ptr<ExtractOutput> FileOutput(const std::string& path);

@@ -1,6 +1,7 @@
 #pragma once
 // extract: the samples of one channel within a time window, out of the archive into miniSEED.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,11 +20,15 @@ struct ExtractRequest {
     std::string dataRoot;  // the directory the catalogue paths lie below
     SeedCodes codes;       // written into the records; each must fit its field
     int recordLength = kDefaultRecordLength;
+    // The longest wait for a run that is filing the station to end.
+    std::chrono::milliseconds lockPatience{std::chrono::seconds(60)};
 };
 
 struct ExtractSummary {
     int64_t samples = 0;     // samples written
     int64_t traces = 0;      // continuous traces written
+    int64_t records = 0;     // miniSEED records written
+    int64_t bytes = 0;       // bytes written
     int64_t unreadable = 0;  // rows whose samples in the window could not all be read
 };
 
@@ -33,10 +38,13 @@ using ProblemReport = std::function<void(const std::string& what, const std::str
 
 // Writes the samples of the rows of `request` that lie within its window to `output`, as
 // miniSEED records, and commits the output (a file is created only when something was
-// written). Rows are taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS,
-// rounded to the microsecond, and is extracted when it lies within the window and at least
-// half a period after the last sample written. A row's file is read only for the samples it
-// gives. Throws CatalogueError (catalogue/query_columns.h) when the catalogue fails, OutputFailure
-// when the output does, PackingFailure when libmseed does.
+// written). The station is read under its lock, shared (station/station_reading.h), so that a
+// run filing it is seen whole or not at all; waiting for one is told to `report` once. Rows are
+// taken in order of TBEGIN; sample i of a row lies at TBEGIN + i / SPS, rounded to the microsecond,
+// and is extracted when it lies within the window and at least half a period after the last sample
+// written. A row's file is read only for the samples it gives. Throws CatalogueError
+// (catalogue/query_columns.h) when the catalogue fails, OutputFailure when the output does,
+// PackingFailure when libmseed does, StationBusy when a run holds the station beyond
+// request.lockPatience.
 ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
                              ExtractOutput& output, const ProblemReport& report);

@@ -67,6 +67,7 @@ void TraceWriter::PackRecord(size_t count) {
     PendingRun& front = runs_.front();
     packer_.PackRecord(front.clock.TimeOf(front.index), traceRate_, pending_.data() + pendingFront_,
                        static_cast<int>(count), &batch_);
+    ++records_;
     pendingFront_ += count;
     // The packed samples leave the runs they came from; the last run stays, for more to come.
     for (auto left = static_cast<int64_t>(count); left > 0;) {
@@ -92,5 +93,6 @@ void TraceWriter::EndTrace() {
 void TraceWriter::WriteOutBatch() {
     if (batch_.empty()) return;
     output_.Write(batch_.data(), batch_.size());
+    bytes_ += static_cast<int64_t>(batch_.size());
     batch_.clear();
 }

@@ -17,7 +17,7 @@
 
 #include "extract/extract_output.h"
 #include "extract/miniseed_packer.h"
-#include "extract/sample_clock.h"
+#include "segment/sample_clock.h"
 
 class TraceWriter {
   public:
@@ -40,6 +40,8 @@ class TraceWriter {
 
     int64_t Samples() const { return samples_; }
     int64_t Traces() const { return traces_; }
+    int64_t Records() const { return records_; }
+    int64_t Bytes() const { return bytes_; }
 
   private:
     // Samples of one row waiting in pending_ to be packed: `count` of them from `index` on.
@@ -69,4 +71,6 @@ class TraceWriter {
     std::vector<char> batch_;  // packed records not yet written out
     int64_t samples_ = 0;
     int64_t traces_ = 0;
+    int64_t records_ = 0;  // records packed
+    int64_t bytes_ = 0;    // bytes written out
 };

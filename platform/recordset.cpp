@@ -264,6 +264,16 @@ void CRecordset::ExecuteSingleRowChange(const std::string& sql, const std::vecto
     if (rows != 1) throw CDBException();
 }
 
+void CRecordset::AdoptFieldsAsCurrentRow() {
+    Close();
+    for (const Field& field : Fields()) {
+        if (field.kind == Kind::Text && std::string(field.column) == GetRowIdentityColumn())
+            currentIdentity_ = *static_cast<std::string*>(field.value);
+    }
+    open_ = true;
+    eof_ = false;
+}
+
 void CRecordset::Close() {
     open_ = false;
     eof_ = true;

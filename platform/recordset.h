@@ -107,6 +107,10 @@ class CRecordset {
     void Update();
     // Ends the record set; Open may be called again. Never throws.
     void Close();
+    // Makes the fields the current row, as if Open had just read them: for a row this program
+    // has itself just written with these values, so that a later Edit and Update change only
+    // what differs from it, without selecting it again.
+    void AdoptFieldsAsCurrentRow();
 
   protected:
     CDatabase* m_pDatabase;

@@ -3,6 +3,7 @@
 // Every program that changes a station's files or rows takes it exclusively: korvane while it
 // files, korvane-archive check while it repairs. Readers take it shared where it exists.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,3 +29,11 @@ platform::UniqueFd LockStationDirectory(const std::string& dataRoot, const std::
 platform::UniqueFd LockExistingStationDirectory(const std::string& dataRoot,
                                                 const std::string& stationDir, int operation,
                                                 const std::function<void()>& waiting);
+
+// As LockExistingStationDirectory, but waits at most `patience` for a holder that excludes this
+// lock (trying again every few milliseconds, so that a thread of a server may wait too): an
+// empty owner with errno ETIMEDOUT when the time runs out.
+platform::UniqueFd LockExistingStationDirectoryWithin(const std::string& dataRoot,
+                                                      const std::string& stationDir, int operation,
+                                                      std::chrono::milliseconds patience,
+                                                      const std::function<void()>& waiting);

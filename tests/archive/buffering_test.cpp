@@ -32,19 +32,21 @@ class BufferingTest : public ArchiveTest {
 };
 
 // A series is cut into chunks of 5000 starting at offset / rate + start; each chunk flushes the
-// one before, and the last stays buffered until FlushAll.
+// one before, and the last stays buffered until FlushAll. The first flush creates the segment
+// and its row; a later one extends the file while the row waits, until FlushAll writes it.
 TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
     struct Case {
         const char* station;
         int32_t count;
         double catalogued;   // seconds in the catalogue before FlushAll (0: no row)
+        double onDisk;       // seconds in the segment file before FlushAll
         int32_t buffered;    // samples left in the buffer
         double bufferStart;  // seconds after the series start
     };
     const Case cases[] = {
-        {"C5000", 5000, 0, 5000, 0},
-        {"C5001", 5001, 50, 1, 50},
-        {"C10200", 10200, 100, 200, 100},
+        {"C5000", 5000, 0, 0, 5000, 0},
+        {"C5001", 5001, 50, 50, 1, 50},
+        {"C10200", 10200, 50, 100, 200, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.station);
@@ -61,6 +63,9 @@ TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
             EXPECT_EQ(before,
                       (std::vector<CatalogueRow>{SegmentRow(
                           c.station, "BHZ", cpath, 100, kFeb1st2003At071500_25, c.catalogued)}));
+        }
+        if (c.onDisk > 0) {
+            EXPECT_EQ(FileBytes(cpath).size(), 512 + 4 * 100 * c.onDisk);
         }
         const CSegmentBuffer& buffer = Buffer(*writer);
         EXPECT_EQ(buffer.m_sampleCount, c.buffered);

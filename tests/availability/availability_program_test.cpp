@@ -244,16 +244,25 @@ TEST_P(AvailabilityProgram, PictureOfTheArchive) {
 
 TEST_P(AvailabilityProgram, NoDataInTheRequestWritesNothing) {
     FileArchiveWithGaps();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"XYZ", "--plot", "none.png"},
-          {"ABC", "BHE", "--plot", "none.png"},
-          {"--start", "2003-02-01T07:16:30.25", "--end", "2003-02-01T07:17:00.25", "--plot",
-           "none.png", "--format", "json"},
-          {"--creator", "Other", "--gaps", "--plot", "none.png"}}) {
-        const ProgramResult result = Archive(args);
-        EXPECT_EQ(result.exitCode, 3) << args[0];
+    // One line names what was asked.
+    const struct {
+        std::vector<std::string> args;
+        std::string asked;
+    } cases[] = {
+        {{"XYZ", "--plot", "none.png"}, "XYZ"},
+        {{"ABC", "BHE", "--plot", "none.png", "--start", "2003-032T07:40"},
+         "ABC BHE in [2003-02-01T07:40:00Z, ...)"},
+        {{"--start", "2003-02-01T07:16:30.25", "--end", "2003-02-01T07:17:00.25", "--plot",
+          "none.png", "--format", "json"},
+         "any station in [2003-02-01T07:16:30.25Z, 2003-02-01T07:17:00.25Z)"},
+        {{"--creator", "Other", "--gaps", "--plot", "none.png"}, "any station"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const ProgramResult result = Archive(c.args);
+        EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, "korvane-archive: no data for " + c.asked + "\n");
     }
     EXPECT_FALSE(fs::exists(folder_.dir.File("none.png")));
 }
@@ -283,11 +292,11 @@ TEST_P(AvailabilityProgram, FailuresOfCatalogueAndOutput) {
     EXPECT_EQ(full.exitCode, 2);
     EXPECT_EQ(full.err, "korvane-archive: standard output: No space left on device\n");
 
-    // A picture that cannot be written: the report is out, the picture named with the reason.
+    // A picture that cannot be created: named with the reason before any report is written.
     const ProgramResult picture = Archive({"--plot", "no/such/folder/abc.png"});
     EXPECT_EQ(picture.exitCode, 2);
-    EXPECT_NE(picture.err.find("no/such/folder/abc.png"), std::string::npos) << picture.err;
-    EXPECT_NE(picture.err.find("No such file or directory"), std::string::npos) << picture.err;
+    EXPECT_EQ(picture.err, "korvane-archive: no/such/folder/abc.png: No such file or directory\n");
+    EXPECT_EQ(picture.out, "");
 
     // A catalogue without its table.
     Catalogue().Execute("DROP TABLE FILELIST");

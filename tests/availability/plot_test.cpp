@@ -94,12 +94,32 @@ TEST(AvailabilityPlot, PngShowsDataAndTheGapWhereTheyAre) {
         {"ABC's data after the gap", geometry.Column(At(200)), abc, kDataColour},
         {"before ABC's first data: no gap, the empty lane", geometry.Column(At(-25)), abc,
          kLaneColour},
-        {"before XYZ's first data", geometry.Column(At(125)), xyz, kLaneColour},
+        {"before XYZ's first data, where no row has data", geometry.Column(At(125)), xyz,
+         kLaneColour},
+        {"before XYZ's first data, where ABC has data: missing", geometry.Column(At(50)), xyz,
+         kGapColour},
         {"XYZ's data", geometry.Column(At(250)), xyz, kDataColour},
     };
     for (const auto& p : pixels) {
         SCOPED_TRACE(p.label);
         EXPECT_EQ(Pixel(image.get(), p.x, p.y), p.colour);
+    }
+}
+
+// Each row's coverage is of the time drawn: the window given, or else the extent of all rows.
+TEST(AvailabilityPlot, CoverageIsCountedOverTheTimeDrawn) {
+    const struct {
+        std::optional<UtcMicros> start, end;
+        int64_t abc, xyz;  // hundredths of a percent
+    } cases[] = {
+        {std::nullopt, std::nullopt, 8333, 3333},  // 250 s and 100 s of [0, 300)
+        {At(-50), At(300), 7142, 2857},            // of [-50, 300)
+    };
+    for (const auto& c : cases) {
+        AvailabilityPlot plot(c.start, c.end);
+        Feed(&plot);
+        EXPECT_EQ(plot.CoverageHundredths(plot.Rows().at({"ABC", "BHZ"})), c.abc);
+        EXPECT_EQ(plot.CoverageHundredths(plot.Rows().at({"XYZ", "HHZ"})), c.xyz);
     }
 }
 

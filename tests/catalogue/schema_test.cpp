@@ -11,6 +11,7 @@
 
 #include "catalogue/filelist_statements.h"
 #include "catalogue/span_rows.h"
+#include "catalogue/station_rows.h"
 #include "platform/recordset.h"
 #include "tests/support/odbc_fixture.h"
 
@@ -112,7 +113,7 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // extract: equality on creator and station, a range on TBEGIN, in the order asked for.
         {"rows of a window (extract)",
          kSelectWindowRows,
-         {creator, station, channel, 1044083699.0, 1044087301.0},
+         {creator, station, channel, 1044087301.0, 1044083699.0, 1044083699.0},
          {"filelist_station_begin"}},
         // serve: the channels a request may name, with their extents.
         {"channel extents (serve)",
@@ -120,6 +121,10 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          {creator},
          {"filelist_channel_begin"},
          true},
+        {"rows of a channel without a start (extract)",
+         kSelectRowsWithoutStart,
+         {creator, station, channel, -1e12 - 1, 1e12 + 1},
+         {"filelist_station_begin", "filelist_channel_begin"}},
         {"span rows of every station (availability)",
          SpanRowsSql(everyStation),
          {},
@@ -152,9 +157,13 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          {"filelist_station_begin", "filelist_channel_begin"},
          true},
         {"rows of a station (check)",
-         kSelectStationRows,
-         {creator, station},
-         {"filelist_station_begin", "filelist_channel_begin"}},
+         StationRowsSql(creator, station, StationRowOrder::kByPath, !Sqlite()),
+         {},
+         {"filelist_station_begin", "filelist_channel_begin", "filelist_channel_end"}},
+        {"rows of a station by channel and time (check)",
+         StationRowsSql(creator, station, StationRowOrder::kByChannelTime, !Sqlite()),
+         {},
+         {"filelist_station_begin", "filelist_channel_begin", "filelist_channel_end"}},
         {"delete of a station's rows of a path (check)",
          kDeleteStationRowsOfPath,
          {creator, station, path},

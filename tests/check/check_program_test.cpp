@@ -173,7 +173,7 @@ TEST_P(Check, DamagedArchivesAreFoundRepairedAndCheckedAgain) {
     EXPECT_EQ(Lines(clean.out),
               std::vector<std::string>{"summary\tABC\t6 rows, 6 segment files, 0 other files; "
                                        "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
-                                       "duplicate 0, outside 0; repaired 0, left 0"});
+                                       "duplicate 0, outside 0, overlap 0; repaired 0, left 0"});
 
     const std::string outside = folder_.dir.Write("outside.ABC", std::string(600, 'o'));
     // What a filing run killed while replacing a segment leaves beside it.
@@ -327,7 +327,7 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     const std::string summary =
         "summary\tABC\t4 rows, 4 segment files, 0 other files; missing 0, "
         "short 0, long 0, ragged 0, header 0, orphan 0, duplicate 0, "
-        "outside 0; repaired 0, left 0";
+        "outside 0, overlap 0; repaired 0, left 0";
 
     // Usage errors: 16, nothing checked.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--bogus"},
@@ -357,18 +357,21 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
         << noCatalogue.err;
     EXPECT_EQ(noCatalogue.err.find("secret"), std::string::npos);
 
-    // Without STATION: the stations with rows, and the directories that are none of theirs
-    // (hidden ones left out); rows of another creator are no station's, and their files no
-    // orphans.
+    // Without STATION: the stations with rows, and the directories that hold segment files
+    // (hidden ones left out); an empty station directory is none. Rows of another creator are
+    // no station's, and their files no orphans.
     fs::create_directories(folder_.Archive() + "/XYZ/07");
     fs::create_directories(folder_.Archive() + "/.snapshot/07");
+    folder_.dir.Write("archive/.snapshot/07/01022003-071500-BHZ..snapshot", "x");
     ProgramResult all = Archive({"check"});
     EXPECT_EQ(all.exitCode, 0) << all.err;
-    EXPECT_EQ(Lines(all.out),
-              (std::vector<std::string>{summary,
-                                        "summary\tXYZ\t0 rows, 0 segment files, 0 other files; "
-                                        "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
-                                        "duplicate 0, outside 0; repaired 0, left 0"}));
+    EXPECT_EQ(Lines(all.out), std::vector<std::string>{summary});
+    const ProgramResult named = Archive({"check", "XYZ"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(Lines(named.out),
+              std::vector<std::string>{"summary\tXYZ\t0 rows, 0 segment files, 0 other files; "
+                                       "missing 0, short 0, long 0, ragged 0, header 0, orphan 0, "
+                                       "duplicate 0, outside 0, overlap 0; repaired 0, left 0"});
     const ProgramResult otherCreator = Archive({"check", "ABC", "--creator", "Other"});
     EXPECT_EQ(otherCreator.exitCode, 0) << otherCreator.out;
     EXPECT_TRUE(otherCreator.out.starts_with("summary\tABC\t0 rows, 4 segment files, "))
@@ -403,6 +406,167 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     EXPECT_EQ(Catalogue().Rows().size(), 4u);
     fs::rename(folder_.dir.File("moved"), folder_.Archive() + "/ABC");
     EXPECT_EQ(Archive({"check", "ABC"}).out, summary + "\n");
+}
+
+// Every path below `dir` (symbolic links as links) with a digest of its bytes or its link's
+// target.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string path = entry.path().string();
+        tree[path] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                     : entry.is_regular_file()
+                         ? std::to_string(std::hash<std::string>()(ReadFileBytes(path)))
+                         : "dir";
+    }
+    return tree;
+}
+
+// A check looks without changing anything, takes as stations only the directories with rows or
+// segment files, and never writes, cuts or rows what a symbolic link leads to outside the data
+// root: a station's directory, an hour directory, a file.
+TEST_P(Check, NothingOutsideTheDataRootIsTouchedAndALookChangesNothing) {
+    File(Recording(0, 60, 1));
+    RecordingSpec other = Recording(0, 60, 2);
+    other.station = "LNK";
+    File(other, "LNK");
+    const std::string root = folder_.Archive();
+    const std::string elsewhere = folder_.dir.File("elsewhere");
+    fs::create_directories(elsewhere + "/h09");
+    // LNK's directory moved out and linked back in, without the lock file korvane left there;
+    // one of its files longer than its row, which a repair would cut.
+    fs::rename(root + "/LNK", elsewhere + "/LNK");
+    fs::remove(elsewhere + "/LNK/.korvane.lock");
+    fs::create_directory_symlink(elsewhere + "/LNK", root + "/LNK");
+    std::ofstream(elsewhere + "/LNK/07/01022003-071500-BHZ.LNK", std::ios::binary | std::ios::app)
+        << std::string(7, '\0');
+    // A row of ABC in an hour directory that is a link out, and one whose file is a link out.
+    const std::string bhz = ReadFileBytes(DiskPath(Segment("071500", "BHZ")));
+    folder_.dir.Write("elsewhere/h09/01022003-071500-BHZ.ABC", bhz + "xyz");
+    fs::create_directory_symlink(elsewhere + "/h09", root + "/ABC/09");
+    folder_.dir.Write("elsewhere/file.ABC", bhz + "xyz");
+    fs::create_symlink(elsewhere + "/file.ABC", root + "/ABC/07/01022003-071600-BHZ.ABC");
+    const std::string viaHour = "ABC\\09\\01022003-071500-BHZ.ABC";
+    const std::string viaFile = Segment("071600", "BHZ");
+    for (const CatalogueRow& row : Catalogue().Rows()) {
+        if (row.cpath != Segment("071500", "BHZ")) continue;
+        double later = 0;
+        for (const std::string& cpath : {viaHour, viaFile}) {
+            CatalogueRow copy = row;
+            copy.cpath = cpath;
+            copy.tbegin += later += 3600;  // no overlap with the segments there
+            Catalogue().Insert(copy);
+        }
+    }
+    // What a data root of "/" holds, and notes: no stations.
+    for (const char* dir : {"notes", "etc", "usr/bin", "root/07"})
+        fs::create_directories(root + "/" + dir);
+    folder_.dir.Write("archive/notes/todo.txt", "x");
+    folder_.dir.Write("archive/usr/bin/ls", "x");
+    folder_.dir.Write("archive/root/07/data.bin", "x");
+    fs::remove(root + "/ABC/.korvane.lock");  // as if no korvane run had filed ABC yet
+
+    const std::map<std::string, std::string> before = Tree(folder_.dir.Path());
+    const reliability::ArchiveState rows = Capture();
+    const std::string via = "\treached through a symbolic link leaving the data root";
+    const std::vector<std::string> findings = {
+        "outside\t" + viaFile + "\ta symbolic link leaving the data root",
+        "outside\t" + viaHour + via,
+        "outside\tLNK\tthe station's directory is a symbolic link leaving the data root: not "
+        "walked",
+        "outside\tLNK\\07\\01022003-071500-BHN.LNK" + via,
+        "outside\tLNK\\07\\01022003-071500-BHZ.LNK" + via,
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check"}, {"check", "--repair"}, {"check", "--repair", "LNK"}}) {
+        SCOPED_TRACE(args.back());
+        const ProgramResult result = Archive(args);
+        EXPECT_EQ(result.exitCode, 4) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> expected = findings;
+        if (args.back() == "LNK") expected.erase(expected.begin(), expected.begin() + 2);
+        EXPECT_EQ(Findings(result.out), expected);
+        std::vector<std::string> stations;
+        for (const std::string& line : Lines(result.out))
+            if (line.starts_with("summary\t")) stations.push_back(line.substr(8, 3));
+        const std::vector<std::string> checked =
+            args.back() == "LNK" ? std::vector<std::string>{"LNK"}
+                                 : std::vector<std::string>{"ABC", "LNK"};
+        EXPECT_EQ(stations, checked);
+        std::map<std::string, std::string> now = Tree(folder_.dir.Path());
+        // A repair of ABC takes its lock, and creates its lock file as korvane does.
+        if (args.size() == 2) {
+            EXPECT_EQ(now.erase(root + "/ABC/.korvane.lock"), 1u);
+            fs::remove(root + "/ABC/.korvane.lock");
+        }
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(reliability::Difference(rows, Capture()), "");
+    }
+}
+
+// A recording that korvane appended to a segment, filed again on its own, lies a second time in
+// segments of their own over the same time: a repair removes such a copy where every sample of
+// it is held the same at its time, and reports any other overlap only.
+TEST_P(Check, OverlapsAreFoundAndSecondCopiesRemoved) {
+    FileArchive();
+    const std::map<std::string, Samples> before = Extracted();
+    const reliability::ArchiveState filed = Capture();
+    const std::string copy = Segment("071530", "BHZ"), copyN = Segment("071530", "BHN");
+    const std::string kept = Segment("071500", "BHZ"), keptN = Segment("071500", "BHN");
+    const std::string span = "[2003-02-01T07:15:30.000000Z, 2003-02-01T07:15:50.000000Z) overlaps ";
+    const std::string keptSpan =
+        " [2003-02-01T07:15:00.000000Z, 2003-02-01T07:15:50.000000Z)";
+    const struct {
+        uint64_t seed;  // of the recording filed again: 2 is the one appended before
+        int status;
+        const char* tail;
+    } cases[] = {
+        {2, 1, "; each of its samples held the same there"},
+        {5, 4, "; not each of its samples held the same by the segments before it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Restore(filed);
+        File(Recording(30, 20, c.seed));
+        ASSERT_EQ(Catalogue().Rows().size(), 8u);
+        const std::vector<std::string> findings = {
+            "overlap\t" + copyN + "\t" + span + keptN + keptSpan + c.tail,
+            "overlap\t" + copy + "\t" + span + kept + keptSpan + c.tail,
+        };
+        const ProgramResult look = Archive({"check"});
+        EXPECT_EQ(look.exitCode, 4) << look.out << look.err;
+        EXPECT_EQ(Findings(look.out), findings);
+        const ProgramResult repair = Archive({"check", "--repair"});
+        EXPECT_EQ(repair.exitCode, c.status) << repair.out << repair.err;
+        EXPECT_EQ(Findings(repair.out), findings);
+        const bool removed = c.status == 1;
+        EXPECT_EQ(fs::exists(DiskPath(copy)), !removed);
+        EXPECT_EQ(Catalogue().Rows().size(), removed ? 6u : 8u);
+        const ProgramResult again = Archive({"check"});
+        EXPECT_EQ(again.exitCode, removed ? 0 : 4) << again.out;
+        if (removed) {
+            EXPECT_TRUE(Lines(repair.out).back().ends_with("overlap 2; repaired 2, left 0"))
+                << repair.out;
+            EXPECT_EQ(Extracted(), before);
+        }
+    }
+}
+
+// On PostgreSQL, a repair gathers the planner's statistics of FILELIST when the server has none
+// (a table filled and not analyzed since), so that its statements by path are not planned
+// blind; a plain check changes nothing, statistics included.
+TEST_P(Check, ARepairOnPostgresqlGathersMissingStatistics) {
+    if (GetParam() != "postgres") GTEST_SKIP() << "PostgreSQL's planner only";
+    File(Recording(0, 60, 1));
+    const std::string analyzed =
+        "SELECT count(last_analyze) FROM pg_stat_user_tables WHERE relid = 'filelist'::regclass";
+    ASSERT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(Archive({"check"}).exitCode, 0);
+    EXPECT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"0"}}));
+    const ProgramResult repair = Archive({"check", "--repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_EQ(repair.err, "");
+    EXPECT_EQ(Catalogue().Query(analyzed), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 // A repair and a filing run of the same station, both waiting for the lock this test holds,

@@ -94,6 +94,8 @@ TEST(PathJudgement, RowsAgainstTheirFile) {
     shorterClaim.tqty = 40.0;
     StationRow outside = Row();
     outside.cpath = "..\\ABC\\07\\x";
+    StationRow claimsNothing = Row();
+    claimsNothing.tqty = 0.0;
     const Case cases[] = {
         {"consistent", {Row()}, File(kFull), "|"},
         {"missing", {Row()}, NoFile(FileFacts::State::kAbsent), "missing+ | delete"},
@@ -145,6 +147,16 @@ TEST(PathJudgement, RowsAgainstTheirFile) {
          NoFile(FileFacts::State::kAbsent),
          "missing+ duplicate+ | delete"},
         {"outside", {outside, outside}, File(kFull), "outside- duplicate- |"},
+        {"reached through a link leaving the data root",
+         {Row()},
+         NoFile(FileFacts::State::kOutside, "a symbolic link leaving the data root"),
+         "outside- |"},
+        // What the removal of a second copy leaves when stopped after the cut: it goes.
+        {"no sample, and its row claims none",
+         {claimsNothing},
+         File(512),
+         "overlap+ | delete remove"},
+        {"samples, and its row claims none", {claimsNothing}, File(kFull), "long+ | length 50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

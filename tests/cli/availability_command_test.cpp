@@ -35,7 +35,11 @@ TEST_F(AvailabilityCommandLine, UsageErrorsNameWhatToChange) {
     } cases[] = {
         {{"--start", "2003-02-30"}, "--start '2003-02-30': no such date"},
         {{"--end", "tomorrow"},
-         "--end 'tomorrow': not a UTC time of the form YYYY-MM-DD[THH:MM:SS[.ffffff][Z]]"},
+         "--end 'tomorrow': not a UTC time of the form YYYY-MM-DD[THH:MM[:SS[.f]][Z]], "
+         "YYYY-DDD[THH:MM[:SS[.f]][Z]] or YYYY,DDD[,HH:MM[:SS[.f]]]"},
+        // Rounded up to the microsecond, the end still lies at the start.
+        {{"--start", "2003-02-01T00:00:00.000001", "--end", "2003-02-01T00:00:00.000000001"},
+         "--end '2003-02-01T00:00:00.000000001': not after --start"},
         {{"--start", "2003-02-02", "--end", "2003-02-01T23:59:59.999999"},
          "--end '2003-02-01T23:59:59.999999': not after --start"},
         {{"--start", "2003-02-01", "--end", "2003-02-01"}, "--end '2003-02-01': not after --start"},

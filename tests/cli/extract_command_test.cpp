@@ -2,7 +2,11 @@
 // every usage error gives status 2, one line on standard error that names what to change, and
 // neither output nor file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -26,7 +30,9 @@ class ArchiveCommandLine : public ::testing::Test {
 };
 
 TEST_F(ArchiveCommandLine, UsageErrorsNameWhatToChange) {
-    const std::string form = "not a UTC time of the form YYYY-MM-DD[THH:MM:SS[.ffffff][Z]]";
+    const std::string form =
+        "not a UTC time of the form YYYY-MM-DD[THH:MM[:SS[.f]][Z]], YYYY-DDD[THH:MM[:SS[.f]][Z]] "
+        "or YYYY,DDD[,HH:MM[:SS[.f]]]";
     const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02"};
     struct Case {
         std::vector<std::string> args;  // after "extract"; the window's four arguments unless
@@ -54,8 +60,13 @@ TEST_F(ArchiveCommandLine, UsageErrorsNameWhatToChange) {
          "--location '-1': not a miniSEED location code (0 to 2 characters of A-Z and 0-9)"},
         {{"ABC", "BHZ", "2003-02-30", "2003-03-02"}, "START '2003-02-30': no such date"},
         {{"ABC", "BHZ", "2003-02-01", "tomorrow"}, "END 'tomorrow': " + form},
-        {{"ABC", "BHZ", "2003-02-01T07:15:00.1234567", "2003-02-02"},
-         "START '2003-02-01T07:15:00.1234567': more than six decimals of a second"},
+        {{"ABC", "BHZ", "2003-02-01T07:15:00.1234567891", "2003-02-02"},
+         "START '2003-02-01T07:15:00.1234567891': more than nine decimals of a second"},
+        {{"ABC", "BHZ", "2003-366", "2004-001"}, "START '2003-366': no day 366 in the year 2003"},
+        // Control bytes never break the line.
+        {{"AB\nC\x1b", "BHZ", "2003-02-01", "2003-02-02"},
+         "STATION 'AB\\x0AC\\x1B': not a miniSEED station code (1 to 5 characters of A-Z and "
+         "0-9); give one with --seed-station"},
         {{"ABC", "BHZ", "2003-02-01", "2003-02-01T00:00:00Z"},
          "END '2003-02-01T00:00:00Z': not after START"},
         {{"ABC", "BHZ", "2003-02-02", "2003-02-01"}, "END '2003-02-01': not after START"},
@@ -115,6 +126,43 @@ TEST_F(ArchiveCommandLine, ProgramLevelUsage) {
         EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+// Without -o, miniSEED never goes to a terminal: refused before anything else is done.
+TEST_F(ArchiveCommandLine, RefusesToWriteMiniseedToATerminal) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminalName = ptsname(terminal);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const std::string program = BuiltProgram("korvane-archive");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = open(terminalName.c_str(), O_WRONLY | O_NOCTTY);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errors[1], STDERR_FILENO) < 0 ||
+            chdir(folder_.Path().c_str()) != 0)
+            _exit(127);
+        execl(program.c_str(), program.c_str(), "extract", "ABC", "BHZ", "2003-02-01", "2003-02-02",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string err;
+    char block[4096];
+    for (ssize_t got; (got = read(errors[0], block, sizeof block)) > 0;)
+        err.append(block, static_cast<size_t>(got));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(err,
+              "korvane-archive: standard output: is a terminal; write the miniSEED to a file with "
+              "-o FILE, or into a pipe\n");
 }
 
 TEST_F(ArchiveCommandLine, UnreachableCatalogueNeverShowsThePassword) {

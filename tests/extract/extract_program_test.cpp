@@ -3,20 +3,29 @@
 // filed. Run on SQLite and on PostgreSQL.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
-#include "tests/support/program_runner.h"
 #include "tests/extract/miniseed_decoders.h"
+#include "tests/support/program_runner.h"
 
 namespace testsupport {
 namespace {
@@ -217,6 +226,12 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
          "2003-02-01T07:16:20.24",
          "2003-02-01T07:16:20.240001",
          {TraceOf(third, 2999, 1)}},
+        // Nine decimals: the start rounds down and the end up to the microsecond, so that a
+        // window given to the nanosecond around a sample keeps it.
+        {"the last sample, to the nanosecond",
+         "2003-02-01T07:16:20.239999999",
+         "2003-02-01T07:16:20.240000001",
+         {TraceOf(third, 2999, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,16 +243,28 @@ TEST_P(Extract, WindowsOfAnArchiveFiledByThreeRuns) {
         ExpectExtracted(file, c.traces);
     }
 
-    // No sample in the window: status 3, nothing written, no file created.
-    for (const auto& [start, end] : std::vector<std::pair<std::string, std::string>>{
-             {"2003-02-01T07:16:30", "2003-02-01T07:17:00"},
-             {"2003-02-01T07:14:00", "2003-02-01T07:15:00.25"},  // ends at the first sample
-             {"2003-02-01T07:16:20.240001", "2003-02-01T07:16:21"}}) {
-        SCOPED_TRACE(start);
+    // No sample in the window: status 3, nothing written, no file created, one line that names
+    // the window asked for.
+    const struct {
+        const char* start;
+        const char* end;
+        const char* asked;
+    } empty[] = {
+        {"2003-02-01T07:16:30", "2003-02-01T07:17", "[2003-02-01T07:16:30Z, 2003-02-01T07:17:00Z)"},
+        // ends at the first sample
+        {"2003-02-01T07:14:00", "2003-032T07:15:00.25",
+         "[2003-02-01T07:14:00Z, 2003-02-01T07:15:00.25Z)"},
+        // starts a microsecond after the last sample
+        {"2003-02-01T07:16:20.240001", "2003,032,07:16:21",
+         "[2003-02-01T07:16:20.240001Z, 2003-02-01T07:16:21Z)"},
+    };
+    for (const auto& c : empty) {
+        SCOPED_TRACE(c.start);
         const ProgramResult result =
-            Archive({"ABC", "BHZ", start, end, "-o", Out() + "/none.mseed"});
+            Archive({"ABC", "BHZ", c.start, c.end, "-o", Out() + "/none.mseed"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err,
+                  std::string("korvane-archive: no data for ABC BHZ in ") + c.asked + "\n");
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(Names(Out()), std::vector<std::string>{"window.mseed"}) << "no temporary file left";
@@ -354,6 +381,211 @@ TEST_P(Extract, DamagedFilesAreNamedAndTheRestExtracted) {
     EXPECT_FALSE(fs::exists(Out() + "/outside.mseed")) << "nothing read, no file";
 }
 
+// A row whose TBEGIN, SPS, TQTY or FOFF is NULL or unusable, or whose FOFF is not the data
+// offset, gives nothing and is named: its file is never read as if it held what the row says.
+TEST_P(Extract, RowsThatCannotBeReadAreNamed) {
+    const RecordingSpec first = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 0.25, 30, 0.01, 1);
+    const RecordingSpec third = Recording("2003-02-01", 7 * 3600 + 15 * 60 + 50.25, 30, 0.01, 3);
+    File(first);
+    File(third);
+    const std::vector<std::string> segments = SegmentFiles();
+    ASSERT_EQ(segments.size(), 2u);
+    const std::string cpath = fs::relative(segments[0], folder_.Archive()).string();
+    std::string where = cpath;
+    std::replace(where.begin(), where.end(), '/', '\\');
+    where = " WHERE CPATH = '" + where + "'";
+    const std::vector<std::vector<std::string>> kept =
+        Catalogue().Query("SELECT TBEGIN, TQTY, SPS, FOFF FROM FILELIST" + where);
+    ASSERT_EQ(kept.size(), 1u);
+
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* reason;
+    } const cases[] = {
+        {"TQTY", "NULL", "TQTY is NULL"},
+        {"TQTY", "-1", "TQTY -1 gives no sample count"},
+        {"FOFF", "0", "FOFF 0 is not the segment's data offset 512"},
+        {"FOFF", "513", "FOFF 513 is not the segment's data offset 512"},
+        {"FOFF", "NULL", "FOFF is NULL"},
+        {"SPS", "NULL", "SPS is NULL"},
+        {"SPS", "0", "SPS 0 is no usable rate"},
+        {"TBEGIN", "NULL", "TBEGIN is NULL"},
+    };
+    const std::vector<std::string> columns = {"TBEGIN", "TQTY", "SPS", "FOFF"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        Catalogue().Execute(std::string("UPDATE FILELIST SET ") + c.column + " = " + c.value +
+                            where);
+        const std::string file = Out() + "/rows.mseed";
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-01T07:15:00", "2003-02-01T07:17:00", "-o", file});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "korvane-archive: " + segments[0] +
+                                  ": its catalogue row cannot be read: " + c.reason + "\n");
+        ExpectExtracted(file, {TraceOf(third, 0, 3000)});
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == c.column)
+                Catalogue().Execute("UPDATE FILELIST SET " + columns[i] + " = " + kept[0][i] +
+                                    where);
+        }
+    }
+}
+
+// -o naming a FIFO, a device or a socket writes into it; a symbolic link stays, and its target
+// is replaced.
+TEST_P(Extract, OutputIntoSpecialFilesAndThroughLinks) {
+    const RecordingSpec spec = Recording("2003-02-01", 3600, 10);
+    File(spec);
+    const std::vector<std::string> window = {"ABC", "BHZ", "2003-02-01", "2003-02-02", "-o"};
+    auto extractTo = [&](const std::string& output) {
+        std::vector<std::string> args = window;
+        args.push_back(output);
+        return Archive(args);
+    };
+
+    // A reader on a FIFO and on a listening socket, each keeping what it gets.
+    const std::string fifo = Out() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const platform::UniqueFd fifoHeld(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    const std::string socketPath = Out() + "/socket";
+    platform::UniqueFd listening(socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listening.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening.Get(), 1), 0);
+    auto readAll = [](int fd) {
+        std::string bytes;
+        char block[65536];
+        for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+            bytes.append(block, static_cast<size_t>(got));
+        return bytes;
+    };
+    // After the extraction, `release` lets a reader that got no writer end, with nothing.
+    struct Node {
+        std::string path;
+        std::function<std::string()> reader;
+        std::function<void()> release;
+    } const nodes[] = {
+        {fifo,
+         [&] {
+             platform::UniqueFd in(open(fifo.c_str(), O_RDONLY));
+             return readAll(in.Get());
+         },
+         // Through the FIFO itself, even when its name was taken by another file.
+         [&] {
+             platform::UniqueFd(open(("/proc/self/fd/" + std::to_string(fifoHeld.Get())).c_str(),
+                                     O_WRONLY | O_NONBLOCK));
+         }},
+        {socketPath,
+         [&] {
+             platform::UniqueFd in(accept(listening.Get(), nullptr, nullptr));
+             return readAll(in.Get());
+         },
+         [&] {
+             platform::UniqueFd out(socket(AF_UNIX, SOCK_STREAM, 0));
+             connect(out.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+         }},
+    };
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.path);
+        std::future<std::string> received = std::async(std::launch::async, node.reader);
+        const ProgramResult result = extractTo(node.path);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        node.release();
+        const std::string bytes = received.get();
+        ExpectExtracted(folder_.dir.Write("received.mseed", bytes), {TraceOf(spec, 0, 1000)});
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+
+    // No data: a reader of the FIFO is let go with nothing.
+    {
+        std::future<std::string> received = std::async(std::launch::async, nodes[0].reader);
+        const ProgramResult result =
+            Archive({"ABC", "BHZ", "2003-02-02", "2003-02-03", "-o", fifo});
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        if (received.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader of the FIFO still waits";
+            nodes[0].release();
+        }
+        EXPECT_EQ(received.get(), "");
+    }
+
+    // A device of its own (the null device's numbers), where the test may make one.
+    const std::string device = Out() + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const ProgramResult result = extractTo(device);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_character_file(device));
+        fs::remove(device);
+    }
+
+    // A chain of two links, relative, to a file that does not exist yet, then to one that does.
+    fs::create_directory(Out() + "/real");
+    fs::create_symlink("real/target.mseed", Out() + "/first");
+    fs::create_symlink("first", Out() + "/link.mseed");
+    for (int round = 0; round < 2; ++round) {
+        const ProgramResult result = extractTo(Out() + "/link.mseed");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(Out() + "/link.mseed"));
+        EXPECT_TRUE(fs::is_symlink(Out() + "/first"));
+        ExpectExtracted(Out() + "/real/target.mseed", {TraceOf(spec, 0, 1000)});
+    }
+    EXPECT_EQ(Names(Out() + "/real"), std::vector<std::string>{"target.mseed"});
+}
+
+// korvane files the same recording again while extractions run beside it: each sees the station
+// before that run or after it (here the same samples), never an old row with a new file. Half
+// the runs start on a station without a lock file, which the run then makes.
+TEST_P(Extract, AnExtractionBesideARefilingSeesTheStationWhole) {
+    const RecordingSpec spec = Recording("2003-02-01", 7 * 3600, 600);
+    File(spec);
+    ASSERT_EQ(SegmentFiles().size(), 12u) << "segments of 59 s";
+    const std::string lockFile = folder_.Archive() + "/ABC/.korvane.lock";
+    ASSERT_TRUE(fs::exists(lockFile));
+    const std::string file = Out() + "/beside.mseed";
+    const std::vector<std::string> window = {
+        "ABC", "BHZ", "2003-02-01T07:00:00", "2003-02-01T07:10:00", "-o", file};
+    const std::string waited =
+        "korvane-archive: station ABC: a run is filing it; waiting for its end (at most 60 s)\n";
+    int extractions = 0;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        if (run % 2 == 1) fs::remove(lockFile);
+        std::future<ProgramResult> refiling = std::async(std::launch::async, [&] {
+            return folder_.Run({"rec.dat", "ABC"});
+        });
+        // At least one extraction while the run goes on, and a few at most.
+        for (int n = 0; n < 8; ++n) {
+            const ProgramResult result = Archive(window);
+            ++extractions;
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_TRUE(result.err.empty() || result.err == waited) << result.err;
+            ExpectTraces(DecodeWithLibmseed(file), {TraceOf(spec, 0, 60000)}, "libmseed");
+            if (refiling.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+        }
+        EXPECT_EQ(refiling.get().exitCode, 0);
+    }
+    EXPECT_GE(extractions, 4);
+
+    // A run that holds the station longer than --wait: status 2, nothing written.
+    platform::UniqueFd lock(open(lockFile.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
+    std::vector<std::string> args = window;
+    args.back() = Out() + "/busy.mseed";
+    args.insert(args.end(), {"--wait", "0.1"});
+    const ProgramResult busy = Archive(args);
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_EQ(busy.err,
+              "korvane-archive: station ABC: a run is filing it; waiting for its end (at most "
+              "0.1 s)\nkorvane-archive: station ABC: a run was still filing it after 0.1 s; try "
+              "again later, or give a longer --wait\n");
+    EXPECT_FALSE(fs::exists(Out() + "/busy.mseed"));
+}
+
 TEST_P(Extract, WindowsBefore1970AndAfter2038) {
     const RecordingSpec acrossEpoch = Recording("1969-12-31", 86400 - 10, 20);
     const RecordingSpec in2050 = Recording("2050-06-01", 12 * 3600 + 0.5, 20);
@@ -446,9 +678,12 @@ TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
     // To standard output by default; records of the length asked for, FLOAT32, each with
     // blockette 1001 for the microseconds of its start (here .123456).
     std::vector<std::string> args = window;
-    args.insert(args.end(), {"--record-length", "512"});
+    args.insert(args.end(), {"--record-length", "512", "-v"});
     ProgramResult result = Archive(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(
+        result.err,
+        "korvane-archive: standard output: 1 traces, 54 records, 6000 samples, 27648 bytes\n");
     const std::string file = folder_.dir.Write("stdout.mseed", result.out);
     ExpectExtracted(file, {TraceOf(spec, 0, 6000)});
     const RecordFacts facts = ReadRecordFacts(file);

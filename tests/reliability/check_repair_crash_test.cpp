@@ -1,13 +1,13 @@
 // A repair by korvane-archive check, killed right after any of its file calls or catalogue
 // statements, or with any one of them failing, never leaves a row claiming data that is not
 // on disk beyond what the damage itself left; the repair run again ends exactly as an
-// undisturbed repair, and a check then finds the archive consistent.
+// undisturbed repair, and a check then finds nothing more to repair.
 //
 // The archive: a recording of three channels filed by korvane (segments starting a quarter
 // second after the second, so that a row written again must keep its start exactly), then
 // damaged so that every step of a repair is needed: a missing file, a file cut within a
-// sample, one extended, one cut to its header and a byte, a copied row, and a file whose row
-// is gone and that has a partial sample.
+// sample, one extended, one cut to its header and a byte, a copied row, a file whose row is
+// gone and that has a partial sample, and a second copy of samples in a segment of its own.
 //
 // KORVANE_CRASH_STRIDE=k checks only every k-th point (see CrashStride).
 
@@ -81,6 +81,16 @@ class RepairCrash : public testsupport::CatalogueTest {
         std::erase_if(state.rows, [](const CatalogueRow& row) {
             return row.cpath == "ABC\\07\\01022003-071550-BHZ.ABC";
         });
+        // A second copy of ten seconds of BHN's first segment, in a segment of its own.
+        const std::string& original = files[Segment("071500", "BHN")];
+        std::string header = original.substr(0, 512);
+        header.replace(header.find("Start time=07 15 00"), 19, "Start time=07 15 10");
+        files[Segment("071510", "BHN")] = header + original.substr(512 + 4 * 1000, 4 * 1000);
+        CatalogueRow copy = *RowOf(state, Segment("071500", "BHN"));
+        copy.cpath = "ABC\\07\\01022003-071510-BHN.ABC";
+        copy.tbegin += 10;
+        copy.tqty = 10;
+        state.rows.push_back(copy);
         return state;
     }
 
@@ -114,12 +124,15 @@ TEST_P(RepairCrash, KilledOrFailingAnywhereTheRepairEndsAsAnUndisturbedOne) {
     const ArchiveState start = Damaged();
     Restore(start, root_, Catalogue());
     gFaultPlan = {};
+    // The orphan's new row starts at its header's whole second, a quarter second before its
+    // samples, and so overlaps the segment before it: an overlap the repair reports and leaves.
+    const int repaired = kCheckRepaired | kCheckLeft;
     const ChildRun counting = Check(true, &InstallFaultHooks);
-    ASSERT_EQ(counting.exitCode, kCheckRepaired) << counting.out;
+    ASSERT_EQ(counting.exitCode, repaired) << counting.out;
     const int total[2] = {points_->Count(kFileCall), points_->Count(kStatement)};
     const ArchiveState end = Capture(root_, Catalogue());
     ASSERT_EQ(end.rows.size(), 4u) << counting.out;
-    EXPECT_EQ(Check(false).exitCode, kCheckConsistent);
+    EXPECT_EQ(Check(false).exitCode, kCheckLeft);
     const std::vector<std::string> damageClaims = BrokenClaims(start, end);
     ASSERT_FALSE(damageClaims.empty());
 
@@ -147,7 +160,7 @@ TEST_P(RepairCrash, KilledOrFailingAnywhereTheRepairEndsAsAnUndisturbedOne) {
                 }
                 gFaultPlan = {};
                 const ChildRun again = Check(true);
-                EXPECT_TRUE(again.exitCode == kCheckRepaired || again.exitCode == kCheckConsistent)
+                EXPECT_TRUE(again.exitCode == repaired || again.exitCode == kCheckLeft)
                     << again.out;
                 EXPECT_EQ(Difference(end, Capture(root_, Catalogue())), "")
                     << "disturbed repair printed:\n"

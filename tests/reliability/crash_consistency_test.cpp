@@ -1,9 +1,12 @@
 // A run killed at any moment leaves no row that claims samples its file does not hold, and the
 // same run started again ends with the archive and catalogue of a run that was never killed.
 //
-// The run files three channels of 160 s at 100 samples per second (four pieces each) with
-// segments of at most two minutes, so that every channel has a created, an appended and a
-// second created segment, under a 1 MiB quota that deletes an older segment half-way. It runs
+// The run files three channels of 250 s at 100 samples per second (five pieces each) with
+// segments of at most three minutes, so that every channel has a created segment appended to
+// twice, whose row the run writes once when the segment stops growing, and a second created
+// segment appended to once, whose row it writes at its end, under a 1 MiB quota that deletes an
+// older segment half-way (the rows it holds back written first). A kill may thus leave a row
+// that claims less than its file holds, by up to two pieces. It runs
 // in a forked child and is killed with SIGKILL right after its n-th file call, or right after
 // its n-th catalogue statement, for every n of an undisturbed run; or that call fails, and the
 // run's status must tell whether it filed everything. Both are done again while filing the

@@ -89,11 +89,11 @@ TEST_P(RefilingFaults, ArchiveThatCannotBeWrittenKeepsEveryFileAndRow) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "ERROR: not all data could be filed!!!");
         EXPECT_NE(run.out.find("\nDone!\n\n"), std::string::npos) << run.out;
-        // Each of the four pieces of the three channels is reported.
+        // Each of the five pieces of the three channels is reported.
         EXPECT_EQ(
             std::count_if(lines.begin(), lines.end(),
                           [&](const std::string& line) { return line.starts_with(c.message); }),
-            12)
+            15)
             << run.out;
         EXPECT_EQ(Difference(filed, Capture(scenario.Root(), Catalogue())), "");
         EXPECT_EQ(Catalogue().Rows(), rows);

@@ -303,11 +303,11 @@ bool SanitizerBuild() {
 FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     : root_(folder_.File("archive")) {
     folder_.Write("korvane.ini",
-                  ConfigText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=2\nSIZEMB=1\n"));
+                  ConfigText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=3\nSIZEMB=1\n"));
     recwriter::RecordingSpec spec;
     spec.station = "ABC";
     spec.day = 2;
-    spec.frames = 16000;
+    spec.frames = 25000;
     const std::string error = recwriter::WriteRecording(folder_.File("rec.dat"), spec);
     if (!error.empty()) throw std::runtime_error(error);
 

@@ -101,10 +101,12 @@ std::string ConfigText(const testsupport::TestCatalogue& catalogue, const std::s
                        const std::string& stations);
 
 // The run that the crash and outage tests disturb, in a folder of its own: three channels of
-// 160 s at 100 samples per second (four pieces of at most 5000 samples each) for station ABC,
-// whose segments may span two minutes, so that every channel gets a created, an appended and
-// a second created segment; and a 1 MiB limit that an older segment (940 512 bytes, the day
-// before) makes the quota reach half-way, so that it deletes that segment.
+// 250 s at 100 samples per second (five pieces of 5000 samples each) for station ABC, whose
+// segments may span three minutes, so that every channel gets a created segment appended to
+// twice (its row written once, when the segment stops growing) and a second created segment
+// appended to once (its row written at the end); and a 1 MiB limit that an older segment
+// (940 512 bytes, the day before) makes the quota reach half-way, so that it deletes that
+// segment.
 class FilingScenario {
   public:
     explicit FilingScenario(const testsupport::TestCatalogue& catalogue);

@@ -154,7 +154,8 @@ bool SomeoneWaitsForALock(testsupport::TestCatalogue& catalogue, int seconds) {
 //
 // The halt lands mid-run for certain: channel BHE continues a segment catalogued before the run,
 // whose row this test keeps locked in an open transaction. The run files BHZ and BHN, then
-// appends BHE's first samples to that segment and waits to update its row; only then, with
+// appends BHE's pieces to that segment and, when the segment is full, waits to update its row
+// (it writes the row once per segment, or after kMaxUnwrittenFlushes pieces); only then, with
 // the run's first rows written and the run unable to end, is the server halted.
 TEST_P(ServerLoss, ProgramWhoseServerStopsMidRunEndsNormally) {
     testsupport::TempDir folder;

@@ -1,4 +1,4 @@
-#include "extract/sample_clock.h"
+#include "segment/sample_clock.h"
 
 #include <cmath>
 

@@ -183,7 +183,8 @@ TEST_P(AvailabilityProgram, CodesFromTheConfiguration) {
          "korvane-archive: station 'ABC' channel 'BHN': SEEDSTATION 'abc' of [STA0]: not a "
          "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"
          "korvane-archive: station 'ABC' channel 'BHZ': SEEDSTATION 'abc' of [STA0]: not a "
-         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"},
+         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"
+         "korvane-archive: no data for any station\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -22,9 +21,6 @@ namespace {
 // Exit status of extract (besides those of every command) when some catalogued data could not
 // be read.
 constexpr int kSomeUnreadable = 1;
-
-// The longest wait for a run filing the station that --wait takes: a day.
-constexpr double kLongestWait = 86400;
 
 struct ExtractOptions {
     std::string station;
@@ -81,9 +77,7 @@ ExtractRequest RequestOf(const ExtractOptions& o, const SeedCodeMap& seedCodes) 
                    "not a power of two from " + std::to_string(kMinRecordLength) + " to " +
                        std::to_string(kMaxRecordLength));
     request.recordLength = static_cast<int>(o.recordLength);
-    if (!(o.wait >= 0 && o.wait <= kLongestWait))
-        UsageError("--wait " + std::to_string(o.wait), "not a number of seconds from 0 to 86400");
-    request.lockPatience = std::chrono::milliseconds(std::llround(o.wait * 1000));
+    request.lockPatience = WaitArgument(o.wait, kLongestLockWaitSeconds);
     return request;
 }
 
@@ -113,7 +107,7 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         toStandardOutput ? StandardOutput() : FileOutput(options.output);
     ExtractSummary summary;
     try {
-        summary = ExtractWindow(database, request, *output, PrintProblem);
+        summary = ExtractWindow(database, request, *output, PrintProblem, PrintProblem);
     } catch (const CatalogueError& failure) {
         throw CommandFailure{kUsageStatus, "catalogue query",
                              CatalogueText(failure.text, settings)};

@@ -1,5 +1,5 @@
 // korvane-archive serve [--listen ADDRESS:PORT] [--threads N] [--max-connections N]
-//     [--max-request SECONDS] [--base-url URL]
+//     [--max-request SECONDS] [--wait SECONDS] [--base-url URL]
 
 #include <pthread.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "catalogue/span_rows.h"
+#include "extract/extract_window.h"
 #include "platform/file_io.h"
 #include "serve/archive_service.h"
 #include "serve/catalogue_pool.h"
@@ -32,6 +33,7 @@ struct ServeOptions {
     unsigned threads = 8;
     unsigned maxConnections = 64;
     double maxRequest = 365.0 * 86400;
+    double wait = 60;  // seconds
     std::string baseUrl;
 };
 
@@ -65,6 +67,8 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     if (options.maxConnections < 1 || options.maxConnections > 65536)
         UsageError("--max-connections", "not from 1 to 65536");
     if (!(options.maxRequest > 0)) UsageError("--max-request", "not a number of seconds above 0");
+    const std::chrono::milliseconds lockPatience =
+        WaitArgument(options.wait, kLongestLockWaitSeconds);
     limits.maxConnections = options.maxConnections;
     limits.perClientConnections = std::max(1u, options.maxConnections / 2);
 
@@ -94,6 +98,7 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     service.creator = settings.creator;
     service.dataRoot = settings.dataRoot;
     service.maxRequestSeconds = options.maxRequest;
+    service.lockPatience = lockPatience;
     service.codes = SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile);
     service.log = [&settings](const std::string& line) {
         WriteLogLine(WithoutPassword(line, settings.database.password));
@@ -160,6 +165,11 @@ void AddServeCommand(CommandLine& line) {
         ->capture_default_str();
     command->add_option("--max-request", options->maxRequest,
                         "channel-seconds one dataselect request may ask for (413 above)")
+        ->type_name("SECONDS")
+        ->capture_default_str();
+    command
+        ->add_option("--wait", options->wait,
+                     "longest wait, in seconds, for a run filing a station to end (503 after)")
         ->type_name("SECONDS")
         ->capture_default_str();
     command->add_option("--base-url", options->baseUrl,

@@ -122,6 +122,8 @@ HttpReply ArchiveService::Stream(const HttpRequest& request, const FdsnRequest& 
     const MakingOutcome& outcome = stream->Outcome();
     if (outcome.kind == MakingOutcome::Kind::kCatalogueFailed)
         return CatalogueUnavailable(outcome.text, request, version);
+    if (outcome.kind == MakingOutcome::Kind::kStationBusy)
+        return Error(503, outcome.text, request, version);
     return Error(500, outcome.text, request, version);
 }
 
@@ -157,7 +159,8 @@ HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request)
                              std::to_string(static_cast<long long>(settings_.maxRequestSeconds)) +
                              " this server answers at once; ask for fewer channels or a shorter window",
                          request, version);
-        const DataselectSource source{settings_.creator, settings_.dataRoot};
+        const DataselectSource source{settings_.creator, settings_.dataRoot,
+                                      settings_.lockPatience};
         return Stream(request, parameters, version, kMiniseedType, lease,
                       [this, source, parameters, parts](CDatabase& database, BytePipe& pipe) {
                           return WriteDataselect(database, source, parameters, parts, pipe, stop_);

@@ -3,10 +3,12 @@
 // answered from the catalogue (read only) and the segment files under the data root.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "extract/extract_window.h"
 #include "serve/catalogue_pool.h"
 #include "serve/http_server.h"
 #include "serve/request_channels.h"
@@ -17,6 +19,8 @@ struct ServiceSettings {
     std::string dataRoot;  // where the catalogue paths lie
     std::string baseUrl;   // how clients reach the server, without a trailing "/"
     double maxRequestSeconds = 365.0 * 86400;  // channel-seconds one request may ask for
+    // The longest wait for a run filing a station to end (503 when it runs out).
+    std::chrono::milliseconds lockPatience = ExtractRequest().lockPatience;
     SeedCodeMap codes{"", {}};                 // the SEED codes of the catalogue's channels
     LogLine log;  // where a catalogue failure is told in full (clients learn only that it failed)
 };

@@ -7,7 +7,9 @@
 #include "catalogue/query_columns.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
+#include "segment/format_text.h"
 #include "serve/pipe_output.h"
+#include "station/station_reading.h"
 
 namespace {
 
@@ -88,6 +90,8 @@ MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& sourc
     const ProblemReport endResponse = [](const std::string& what, const std::string& reason) {
         throw UnreadableRow{what + ": " + reason};
     };
+    // The wait is bounded by source.lockPatience; a wait that runs out is StationBusy.
+    const WaitNotice waitQuietly = [](const std::string&, const std::string&) {};
     try {
         for (const DataselectPart& part : parts) {
             for (const TimeSpan& window : WindowsOf(database, source.creator, request, part)) {
@@ -99,7 +103,8 @@ MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& sourc
                 extract.endUs = window.end;
                 extract.dataRoot = source.dataRoot;
                 extract.codes = part.channel.codes;
-                ExtractWindow(database, extract, output, endResponse);
+                extract.lockPatience = source.lockPatience;
+                ExtractWindow(database, extract, output, endResponse, waitQuietly);
             }
         }
     } catch (const OutputFailure& failure) {
@@ -110,6 +115,11 @@ MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& sourc
         return {MakingOutcome::Kind::kFailed, failure.text};
     } catch (const PackingFailure& failure) {
         return {MakingOutcome::Kind::kFailed, "miniSEED packing: " + failure.text};
+    } catch (const StationBusy& busy) {
+        return {MakingOutcome::Kind::kStationBusy,
+                FormatText("station %s: a run was still filing it after %g s; try again later",
+                           busy.station.c_str(),
+                           static_cast<double>(busy.patience.count()) / 1000)};
     }
     return {};
 }

@@ -4,9 +4,11 @@
 // extraction, into a response's pipe.
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "extract/extract_window.h"
 #include "platform/database.h"
 #include "serve/byte_pipe.h"
 #include "serve/fdsn_request.h"
@@ -28,12 +30,15 @@ std::vector<DataselectPart> DataselectParts(const FdsnRequest& request,
 struct DataselectSource {
     std::string creator;   // CREATER of the rows
     std::string dataRoot;  // where the catalogue paths lie
+    // The longest wait for a run filing a station to end, as extract's.
+    std::chrono::milliseconds lockPatience = ExtractRequest().lockPatience;
 };
 
 // Writes the records of `parts` into `pipe`. Continuous pieces shorter than the request's
 // minimumlength, or all but the longest with longestonly, are left out (each piece kept is
 // then extracted as a window of its own). A row whose samples cannot all be read ends the
-// response (never a response with data missing); so does `stop` once set.
+// response (never a response with data missing); so does `stop` once set. A station that a run
+// files beyond source.lockPatience ends it too (kStationBusy).
 MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& source,
                               const FdsnRequest& request, const std::vector<DataselectPart>& parts,
                               BytePipe& pipe, const std::atomic<bool>& stop);

@@ -16,6 +16,7 @@ struct MakingOutcome {
     enum class Kind {
         kDone,             // every byte written (none at all: no data)
         kCatalogueFailed,  // the catalogue could not be reached or read
+        kStationBusy,      // a run filing a station held it beyond the wait
         kFailed,           // anything else: data that could not be read, a packing failure
         kAbandoned,        // the reader went away (or the server stopped) first
     };

@@ -761,7 +761,7 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         return call == platform::FileCall::Write ? ENOSPC : 0;
     });
     try {
-        ExtractWindow(database_, request, *FileOutput(target), report);
+        ExtractWindow(database_, request, *FileOutput(target), report, report);
         ADD_FAILURE() << "the write did not fail";
     } catch (const OutputFailure& failure) {
         EXPECT_EQ(failure.what, target);
@@ -781,8 +781,8 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         });
         CDatabase own;
         own.OpenEx(Catalogue().ConnectString());
-        ExtractWindow(own, request, *FileOutput(target),
-                      [](const std::string&, const std::string&) {});
+        const auto ignore = [](const std::string&, const std::string&) {};
+        ExtractWindow(own, request, *FileOutput(target), ignore, ignore);
         _exit(0);
     }
     int status = 0;

@@ -3,13 +3,16 @@
 // window, the statuses and the error body, the catalogue only read, two servers alike, and
 // responses that a departing client, a deleted segment or SIGTERM meet. SQLite and PostgreSQL.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_io.h"
 #include "serve/catalogue_pool.h"
 #include "serve/fdsn_request.h"
 #include "tests/extract/miniseed_decoders.h"
@@ -208,6 +211,38 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
         }
         EXPECT_EQ(listed, accepted) << answer.body;
     }
+}
+
+// Data is read by extract's rules: a station that a run files is waited for, at most --wait,
+// then 503 before any data; a row that cannot be read ends the answer (here before its first
+// byte: 500), and the log says why.
+TEST_P(Serve, ReadsByExtractsRulesForABusyStationAndAnUnreadableRow) {
+    File(Recording(60, 0.01, {{"BHZ"}}));
+    const auto server = Start({"--wait", "0.1"});
+    const std::string query = "/fdsnws/dataselect/1/query?cha=BHZ";
+    const std::string lockFile = folder_.Archive() + "/ABC/.korvane.lock";
+    {
+        platform::UniqueFd lock(open(lockFile.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
+        const HttpAnswer busy = Fetch(server->Url(query));
+        EXPECT_EQ(busy.status, 503);
+        EXPECT_EQ(busy.body.rfind("Error 503: Service Unavailable\n\n"
+                                  "station ABC: a run was still filing it after 0.1 s; try again later\n",
+                                  0),
+                  0u)
+            << busy.body;
+    }
+    EXPECT_EQ(Fetch(server->Url(query)).body, Extracted("BHZ", "2003-02-01", "2003-02-02"));
+
+    Catalogue().Execute("UPDATE FILELIST SET FOFF = 0");
+    const HttpAnswer unreadable = Fetch(server->Url(query));
+    EXPECT_EQ(unreadable.status, 500);
+    EXPECT_NE(unreadable.body.find("its catalogue row cannot be read: FOFF 0 is not"), std::string::npos)
+        << unreadable.body;
+    EXPECT_EQ(server->Terminate(), 0);
+    const std::string log = server->Log();
+    EXPECT_NE(log.find(" GET " + query + " 503 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" GET " + query + " 500 "), std::string::npos) << log;
 }
 
 TEST_P(Serve, AvailabilityAnswersAsTheCommand) {

@@ -34,7 +34,8 @@ AvailabilityResult ReadAvailability(CDatabase* database, const AvailabilityReque
             }
             builder.Add(row.station, row.channel, row.sampleRate,
                         row.timesKnown ? std::optional<TimeSpan>(TimeSpan{row.begin, row.end})
-                                       : std::nullopt);
+                                       : std::nullopt,
+                        row.written);
             return !sink->Broken();
         },
         &result.error);

@@ -14,7 +14,7 @@ class FanOutSink : public SpanSink {
     void BeginSeries(const SeriesKey& key) override {
         for (SpanSink* sink : sinks_) sink->BeginSeries(key);
     }
-    void Span(const TimeSpan& span) override {
+    void Span(const DataSpan& span) override {
         for (SpanSink* sink : sinks_) sink->Span(span);
     }
     void Gap(const GapSpan& gap) override {

@@ -6,4 +6,5 @@
 
 #include "availability/report.h"
 
-std::unique_ptr<SpanSink> MakeJsonReportWriter(ReportKind kind, std::ostream* out);
+std::unique_ptr<SpanSink> MakeJsonReportWriter(const ReportOptions& options,
+                                                   ServedChannels* channels, std::ostream* out);

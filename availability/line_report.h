@@ -1,9 +1,10 @@
 #pragma once
-// The text report (csv false) and the CSV report (csv true); see MakeReportWriter.
+// The line reports: text, GeoCSV, request and CSV; see MakeReportWriter.
 
 #include <iosfwd>
 #include <memory>
 
 #include "availability/report.h"
 
-std::unique_ptr<SpanSink> MakeLineReportWriter(ReportKind kind, bool csv, std::ostream* out);
+std::unique_ptr<SpanSink> MakeLineReportWriter(const ReportOptions& options,
+                                                   ServedChannels* channels, std::ostream* out);

@@ -23,7 +23,7 @@ void AvailabilityPlot::BeginSeries(const SeriesKey& key) {
     current_ = &row;
 }
 
-void AvailabilityPlot::Span(const TimeSpan& span) {
+void AvailabilityPlot::Span(const DataSpan& span) {
     current_->sketch.Add(span);
     current_->covered += span.Length();
     if (!dataExtent_) {

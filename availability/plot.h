@@ -45,7 +45,7 @@ class AvailabilityPlot : public SpanSink {
     AvailabilityPlot(std::optional<UtcMicros> start, std::optional<UtcMicros> end);
 
     void BeginSeries(const SeriesKey& key) override;
-    void Span(const TimeSpan& span) override;
+    void Span(const DataSpan& span) override;
     void Gap(const GapSpan&) override {}
     void EndSeries(const SeriesExtent&) override {}
 

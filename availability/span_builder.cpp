@@ -1,5 +1,7 @@
 #include "availability/span_builder.h"
 
+#include "catalogue/span_rows.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ UtcMicros SpanBuilder::ToleranceFor(double sampleRate) const {
 }
 
 void SpanBuilder::Add(std::string_view station, std::string_view channel, double sampleRate,
-                      const std::optional<TimeSpan>& time) {
+                      const std::optional<TimeSpan>& time, int64_t written) {
     if (!(sampleRate >= kLowestRate && sampleRate <= kHighestRate) || !time ||
         time->end <= time->begin) {
         ++rowsSkipped_;
@@ -44,10 +46,12 @@ void SpanBuilder::Add(std::string_view station, std::string_view channel, double
         // Rows come in order of their begin; min keeps a row out of order from shrinking it.
         open_->begin = std::min(open_->begin, first);
         open_->end = std::max(open_->end, end);
+        openWritten_ = std::max(openWritten_, written);
         return;
     }
     CloseSpan();
     open_ = TimeSpan{first, end};
+    openWritten_ = written;
 }
 
 void SpanBuilder::CloseSpan() {
@@ -71,7 +75,9 @@ void SpanBuilder::CloseSpan() {
                          static_cast<double>(kMicrosecondsPerSecond) * key_.sampleRate);
         sink_->Gap(gap);
     }
-    sink_->Span(cut);
+    DataSpan reported{cut, WrittenInstant(openWritten_)};
+    sink_->Span(reported);
+    seriesWritten_ = std::max(seriesWritten_, openWritten_);
     lastReported_ = cut;
     extent_.extent.end = cut.end;
     ++extent_.spanCount;
@@ -83,13 +89,13 @@ void SpanBuilder::CloseSeries() {
     if (lastReported_) {
         const UtcMicros from = rules_.windowStart.value_or(extent_.extent.begin);
         const UtcMicros to = rules_.windowEnd.value_or(extent_.extent.end);
-        // In 128 bits: the product outgrows 64 for spans of some thirty years.
-        extent_.coverageHundredths = static_cast<int64_t>(static_cast<__int128>(extent_.covered) *
-                                                          10000 / static_cast<__int128>(to - from));
+        extent_.coverageHundredths = CoverageHundredths(extent_.covered, from, to);
+        extent_.updated = WrittenInstant(seriesWritten_);
         sink_->EndSeries(extent_);
         ++seriesReported_;
     }
     lastReported_.reset();
+    seriesWritten_ = 0;
     inSeries_ = false;
 }
 

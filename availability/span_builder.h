@@ -28,9 +28,9 @@ class SpanBuilder {
     // Takes the next row: rows come grouped by station, channel and rate, each group in order
     // of its begin. A row whose rate lies outside 1e-6 to 1e6 samples per second (or is not a
     // number), whose times are unknown, or which covers no time, is counted in RowsSkipped()
-    // and otherwise ignored.
+    // and otherwise ignored. `written`: when the row was last written, as SpanRow gives it.
     void Add(std::string_view station, std::string_view channel, double sampleRate,
-             const std::optional<TimeSpan>& time);
+             const std::optional<TimeSpan>& time, int64_t written = 0);
     // Reports the last series and finishes the sink. Call once, after the last row.
     void Finish();
 
@@ -50,6 +50,8 @@ class SpanBuilder {
     SeriesKey key_;
     UtcMicros tolerance_ = 0;
     std::optional<TimeSpan> open_;          // the span being joined, not yet cut to the window
+    int64_t openWritten_ = 0;               // the newest `written` of its rows
+    int64_t seriesWritten_ = 0;             // the newest of the series' spans reported
     std::optional<TimeSpan> lastReported_;  // the series' last span reported, as cut
     SeriesExtent extent_;
 

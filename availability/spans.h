@@ -3,6 +3,7 @@
 // station, channel and sample rate (a series), the gaps between them, and each series' extent.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "timecalc/utc_format.h"
@@ -25,6 +26,18 @@ struct TimeSpan {
     friend bool operator==(const TimeSpan&, const TimeSpan&) = default;
 };
 
+// A span of data, and when its rows were last written: the newest LDDATE among them, none when
+// no row has one.
+struct DataSpan : TimeSpan {
+    DataSpan() = default;
+    DataSpan(UtcMicros begin, UtcMicros end, std::optional<UtcMicros> updated = std::nullopt)
+        : TimeSpan{begin, end}, updated(updated) {}
+    DataSpan(const TimeSpan& span, std::optional<UtcMicros> updated)
+        : TimeSpan(span), updated(updated) {}
+
+    std::optional<UtcMicros> updated;
+};
+
 // The time between two consecutive spans of a series.
 struct GapSpan {
     TimeSpan time;
@@ -39,7 +52,16 @@ struct SeriesExtent {
     // `covered` in hundredths of a percent of the extent, or of the window, rounded down: 10000
     // only when nothing is missing.
     int64_t coverageHundredths = 0;
+    std::optional<UtcMicros> updated;  // the newest `updated` of its spans
 };
+
+// `covered` in hundredths of a percent of [from, to), rounded down (0 for an empty stretch).
+inline int64_t CoverageHundredths(UtcMicros covered, UtcMicros from, UtcMicros to) {
+    if (to <= from) return 0;
+    // In 128 bits: the product outgrows 64 for spans of some thirty years.
+    return static_cast<int64_t>(static_cast<__int128>(covered) * 10000 /
+                                static_cast<__int128>(to - from));
+}
 
 // Receives a series at a time: BeginSeries, its spans with the gaps between them in time
 // order, then EndSeries; Finish after the last series. A series without any span (in the
@@ -48,7 +70,7 @@ class SpanSink {
   public:
     virtual ~SpanSink() = default;
     virtual void BeginSeries(const SeriesKey& key) = 0;
-    virtual void Span(const TimeSpan& span) = 0;
+    virtual void Span(const DataSpan& span) = 0;
     virtual void Gap(const GapSpan& gap) = 0;
     virtual void EndSeries(const SeriesExtent& extent) = 0;
     virtual void Finish() {}

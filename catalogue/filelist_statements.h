@@ -90,6 +90,12 @@ inline const std::string kSelectRowsWithoutStart =
     "WHERE CREATER = ? AND STA = ? AND CH = ? AND "
     "(TBEGIN IS NULL OR TBEGIN < ? OR TBEGIN > ?) ORDER BY CPATH";
 
+// Every channel of a creator and the span of its rows, in order of station and channel:
+// CREATER. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
+inline const std::string kSelectChannelExtents =
+    "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST "
+    "WHERE CREATER = ? GROUP BY STA, CH ORDER BY STA, CH";
+
 // --- check ---
 
 // The stations of a creator's rows: CREATER.
@@ -130,7 +136,9 @@ inline const std::string kUpdateStationRowsLength =
 // printf pieces, its values written in as literals (SqlQuote, six decimals), so that the SQLite
 // driver can stream it (it steps through the result only for a statement without parameters).
 // Its columns, the optional conditions, and its order, which is that of the index
-// FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY). The times become
+// FILELIST_CHANNEL_BEGIN (CREATER, STA, CH, SPS, TBEGIN, TQTY, LDDATE). LDDATE comes as text,
+// which both data sources give in the same form and which a malformed value cannot make fail
+// the fetch. The times become
 // microseconds only within the years 1 to 9999 (%lld and %lld seconds), so that no value of a
 // row can make the cast overflow, which fails the whole query on PostgreSQL; a NaN compares
 // false there, NULL on SQLite. They are rounded half up with floor, the same on both: round()
@@ -140,7 +148,8 @@ inline constexpr const char* kSelectSpanRows =
     "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
     "cast(floor(tbegin*1000000+0.5) as bigint) end,"
     "case when tbegin>=%lld and tbegin<%lld and tbegin+tqty>=%lld and tbegin+tqty<%lld then "
-    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end "
+    "cast(floor((tbegin+tqty)*1000000+0.5) as bigint) end,"
+    "cast(lddate as varchar(40)) "
     "from filelist where creater='%s'";
 inline constexpr const char* kSpanRowsOfStation = " and sta='%s'";
 inline constexpr const char* kSpanRowsOfChannel = " and ch='%s'";

@@ -7,6 +7,7 @@
 
 #include "catalogue/filelist_statements.h"
 #include "catalogue/sql_text.h"
+#include "platform/ctime.h"
 #include "platform/odbc_handle.h"
 #include "platform/statement_hook.h"
 
@@ -24,14 +25,36 @@ constexpr double kWindowSlack = 0.001;
 // PostgreSQL driver reads through a cursor, Fetch rows at a time, instead of the whole result.
 constexpr const char* kStreamingOptions = "StepAPI=1;UseDeclareFetch=1;Fetch=10000;";
 
+// Room for LDDATE's text: "YYYY-MM-DD hh:mm:ss" with a fraction.
+constexpr size_t kWrittenBytes = 48;
+
 // Column-wise buffers for one block of rows.
 struct RowBlock {
     std::array<std::array<char, kSpanRowNameBytes>, kRowsPerFetch> station, channel;
     std::array<double, kRowsPerFetch> sampleRate;
     std::array<SQLBIGINT, kRowsPerFetch> begin, end;
+    std::array<std::array<char, kWrittenBytes>, kRowsPerFetch> written;
     std::array<SQLLEN, kRowsPerFetch> stationLength, channelLength, sampleRateLength, beginLength,
-        endLength;
+        endLength, writtenLength;
 };
+
+// "YYYY-MM-DD hh:mm:ss", and any fraction after it, as YYYYMMDDhhmmss; 0 for anything else.
+int64_t WrittenOf(const std::array<char, kWrittenBytes>& buffer, SQLLEN length) {
+    static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd";
+    constexpr size_t kFormLength = sizeof kForm - 1;
+    if (length == SQL_NULL_DATA || length < static_cast<SQLLEN>(kFormLength)) return 0;
+    int64_t value = 0;
+    for (size_t i = 0; i < kFormLength; ++i) {
+        const char c = buffer[i];
+        if (kForm[i] != 'd') {
+            if (c != kForm[i]) return 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 std::string_view NameOf(const std::array<char, kSpanRowNameBytes>& buffer, SQLLEN length,
                         bool* cut) {
@@ -111,7 +134,9 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
         platform::Succeeded(SQLBindCol(handle, 4, SQL_C_SBIGINT, block->begin.data(), 0,
                                        block->beginLength.data())) &&
         platform::Succeeded(
-            SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0, block->endLength.data()));
+            SQLBindCol(handle, 5, SQL_C_SBIGINT, block->end.data(), 0, block->endLength.data())) &&
+        platform::Succeeded(SQLBindCol(handle, 6, SQL_C_CHAR, block->written[0].data(),
+                                       kWrittenBytes, block->writtenLength.data()));
     if (!bound) return Fail(SQL_HANDLE_STMT, handle, error);
 
     for (;;) {
@@ -127,7 +152,18 @@ bool ReadSpanRows(CDatabase* database, const SpanRowSelection& selection,
                 block->beginLength[i] != SQL_NULL_DATA && block->endLength[i] != SQL_NULL_DATA;
             row.begin = block->begin[i];
             row.end = block->end[i];
+            row.written = WrittenOf(block->written[i], block->writtenLength[i]);
             if (!onRow(row)) return true;
         }
     }
+}
+
+std::optional<UtcMicros> WrittenInstant(int64_t written) {
+    if (written <= 0) return std::nullopt;
+    const auto field = [&](int64_t divisor, int64_t modulus) {
+        return static_cast<int>(written / divisor % modulus);
+    };
+    const CTime local(field(10000000000, 10000), field(100000000, 100), field(1000000, 100),
+                      field(10000, 100), field(100, 100), field(1, 100));
+    return local.GetTime() * kMicrosecondsPerSecond;
 }

@@ -40,7 +40,14 @@ struct SpanRow {
     UtcMicros begin;
     UtcMicros end;
     bool nameCut;  // STA or CH was longer than kSpanRowNameBytes - 1 and was cut
+    // LDDATE, the local date and time of the row's last write, as the number YYYYMMDDhhmmss,
+    // which orders as the times do; 0 when NULL or not of the form "YYYY-MM-DD hh:mm:ss".
+    int64_t written;
 };
+
+// A `written` value of SpanRow as an instant (whole seconds, the local time zone's rules), or
+// none for 0.
+std::optional<UtcMicros> WrittenInstant(int64_t written);
 
 // Room for one name in the reader's buffers, with its terminating zero.
 inline constexpr size_t kSpanRowNameBytes = 1024;

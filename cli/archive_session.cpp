@@ -4,8 +4,9 @@
 
 ArchiveSettings ReadArchiveSettings(const SharedOptions& shared) {
     ArchiveSettings settings;
-    const std::string primary = shared.ini.empty() ? PrimaryConfigPath() : shared.ini;
-    settings.database = ReadDatabaseSettings(primary, FallbackConfigPath());
+    settings.primaryFile = shared.ini.empty() ? PrimaryConfigPath() : shared.ini;
+    settings.fallbackFile = FallbackConfigPath();
+    settings.database = ReadDatabaseSettings(settings.primaryFile, settings.fallbackFile);
     settings.dataRoot = shared.dataRoot.value_or(settings.database.dataRoot);
     settings.creator = shared.creator;
     return settings;

@@ -12,6 +12,8 @@ struct ArchiveSettings {
     DatabaseSettings database;  // data source, user, password and DIR of the configuration
     std::string dataRoot;       // where the catalogue paths lie: --data-root, else DIR
     std::string creator;        // CREATER of the rows to read
+    std::string primaryFile;    // the configuration files read, for the keys a command adds
+    std::string fallbackFile;
 };
 
 // Reads the configuration with korvane's rules: the primary file (--ini, else ./korvane.ini),

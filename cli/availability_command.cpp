@@ -1,5 +1,5 @@
 // korvane-archive availability [STATION [CHANNEL]] [--start T] [--end T] [--extent | --gaps]
-//     [--tolerance SECONDS] [--format text|json|csv] [--plot FILE.png|FILE.svg]
+//     [--tolerance SECONDS] [--format text|geocsv|json|request|csv] [--plot FILE.png|FILE.svg]
 
 #include <cmath>
 #include <cstring>
@@ -11,12 +11,16 @@
 #include "availability/fan_out_sink.h"
 #include "availability/plot.h"
 #include "availability/report.h"
+#include "availability/report_stages.h"
 #include "catalogue/span_rows.h"
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
-#include "cli/output_stream_buffer.h"
+#include "extract/output_stream_buffer.h"
 #include "extract/extract_output.h"
+#include "platform/ctime.h"
+#include "seed/seed_code_map.h"
+#include "seed/served_channels.h"
 #include "timecalc/utc_parse.h"
 
 namespace {
@@ -63,7 +67,9 @@ AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
 }
 
 ReportFormat FormatOf(const std::string& name) {
+    if (name == "geocsv") return ReportFormat::kGeoCsv;
     if (name == "json") return ReportFormat::kJson;
+    if (name == "request") return ReportFormat::kRequest;
     if (name == "csv") return ReportFormat::kCsv;
     return ReportFormat::kText;
 }
@@ -126,12 +132,27 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     const std::unique_ptr<ExtractOutput> pictureFile =
         pictureFormat ? OpenPictureFile(options.plot) : nullptr;
 
+    const SeedCodeMap seedCodes = SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile);
+    ServedChannels channels(&seedCodes);
+    ReportOptions reportOptions;
+    reportOptions.kind = kind;
+    reportOptions.format = FormatOf(options.format);
+    reportOptions.windowStart = request.start;
+    reportOptions.windowEnd = request.end;
+    reportOptions.created = CTime::GetCurrentTime().GetTime() * kMicrosecondsPerSecond;
+
     const std::unique_ptr<ExtractOutput> standardOutput = StandardOutput();
     OutputStreamBuffer buffer(standardOutput.get());
     std::ostream out(&buffer);
-    const std::unique_ptr<SpanSink> report = MakeReportWriter(kind, FormatOf(options.format), &out);
+    const std::unique_ptr<ReportWriter> report =
+        MakeReportWriter(reportOptions, &channels, &out, [](const ServedChannel& left) {
+            PrintProblem("station '" + left.name.station + "' channel '" + left.name.channel + "'",
+                         left.codes.reason + "; left out");
+        });
     AvailabilityPlot plot(request.start, request.end);
-    FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &plot}
+    // The picture shows the channels the report lists (the report names those left out).
+    ServedSeriesFilter servedToPlot(&channels, nullptr, &plot);
+    FanOutSink sinks(pictureFormat ? std::vector<SpanSink*>{report.get(), &servedToPlot}
                                    : std::vector<SpanSink*>{report.get()});
     const AvailabilityResult result = ReadAvailability(&database, request, &sinks);
     out.flush();
@@ -143,7 +164,7 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     if (result.rowsSkipped > 0)
         PrintProblem("catalogue", std::to_string(result.rowsSkipped) +
                                       " rows without a usable rate, times or name left out");
-    if (result.seriesReported == 0) {
+    if (report->SeriesReported() == 0) {
         std::vector<std::string> names;
         if (request.station) names.push_back(*request.station);
         if (request.channel) names.push_back(*request.channel);
@@ -194,8 +215,10 @@ void AddAvailabilityCommand(CommandLine& line) {
                                    ->add_option("--tolerance", options->tolerance,
                                                 "join rows whose gap is at most this many seconds")
                                    ->type_name("SECONDS");
-    command->add_option("--format", options->format, "text, json or csv")
-        ->check(CLI::IsMember({"text", "json", "csv"}))
+    command
+        ->add_option("--format", options->format,
+                     "text, geocsv, json or request (FDSN's availability formats), or csv")
+        ->check(CLI::IsMember({"text", "geocsv", "json", "request", "csv"}))
         ->type_name("FORMAT")
         ->capture_default_str();
     options->plotOption =

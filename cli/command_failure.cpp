@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "platform/file_io.h"
 #include "util/printable_text.h"
 #include "timecalc/utc_format.h"
@@ -55,4 +57,11 @@ int64_t ParseTimeArgument(const char* name, const std::string& text, SubMicrosec
     const std::optional<int64_t> time = ParseUtcTime(text, &error, rounding);
     if (!time) UsageError(std::string(name) + " '" + text + "'", error);
     return *time;
+}
+
+std::chrono::milliseconds WaitArgument(double seconds, double longest) {
+    if (!(seconds >= 0 && seconds <= longest))
+        UsageError("--wait " + std::to_string(seconds),
+                   "not a number of seconds from 0 to " + std::to_string(std::llround(longest)));
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }

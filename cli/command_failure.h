@@ -2,6 +2,7 @@
 // How korvane-archive reports: errors on standard error as "korvane-archive: <what>: <reason>",
 // results on standard output or in the file named.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,3 +52,7 @@ std::string AskedFor(const std::vector<std::string>& names, std::optional<int64_
 // its end up); a usage error naming `name` (the argument or option it came from) when it is not
 // one.
 int64_t ParseTimeArgument(const char* name, const std::string& text, SubMicrosecond rounding);
+
+// The wait that --wait SECONDS gives, to the millisecond; a usage error unless it is from 0 to
+// `longest` seconds.
+std::chrono::milliseconds WaitArgument(double seconds, double longest);

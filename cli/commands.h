@@ -10,3 +10,5 @@ void AddExtractCommand(CommandLine& line);
 void AddCheckCommand(CommandLine& line);
 // availability [STATION [CHANNEL]]: the spans, extents or gaps of the archive, and a picture.
 void AddAvailabilityCommand(CommandLine& line);
+// serve: the archive over the FDSN web services.
+void AddServeCommand(CommandLine& line);

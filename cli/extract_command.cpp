@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "cli/commands.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
+#include "seed/seed_code_map.h"
 #include "station/station_reading.h"
 #include "timecalc/utc_parse.h"
 #include "util/format_text.h"
@@ -23,66 +23,62 @@ namespace {
 // be read.
 constexpr int kSomeUnreadable = 1;
 
-// The longest wait for a run filing the station that --wait takes: a day.
-constexpr double kLongestWait = 86400;
-
 struct ExtractOptions {
     std::string station;
     std::string channel;
     std::string start;
     std::string end;
     std::string output = "-";
-    std::string network = "XX";
+    std::string network;
     std::string location;
     std::string seedStation;
     std::string seedChannel;
     long long recordLength = kDefaultRecordLength;
     bool verbose = false;
-    double wait = 60;                          // seconds
-    CLI::Option* seedStationOption = nullptr;  // to tell whether they were given
+    double wait = 60;  // seconds
+    // To tell whether they were given.
+    CLI::Option* networkOption = nullptr;
+    CLI::Option* locationOption = nullptr;
+    CLI::Option* seedStationOption = nullptr;
     CLI::Option* seedChannelOption = nullptr;
 };
 
-// `code` when it fits the field as it is; else a usage error naming `what` (the option or the
-// argument it came from), with `hint` added to the rule.
-std::string CheckedCode(SeedField field, const char* kind, const std::string& code,
-                        const std::string& what, const std::string& hint = "") {
-    if (!FitsSeedField(field, code))
-        UsageError(what + " '" + code + "'", "not a miniSEED " + std::string(kind) + " code (" +
-                                                 SeedFieldRule(field) + ")" + hint);
-    return code;
+// The code of the records in `field`: the option's value when it was given, else `choice`,
+// the configuration's code or the catalogue's name (`argument` names where that came from).
+// Either must fit as it is; one that does not is a usage error that names what to change.
+std::string ChosenCode(const CodeChoice& choice, const CLI::Option* option,
+                       const std::string& given, const char* argument) {
+    if (option->count() > 0) {
+        const CodeChoice chosen{choice.field, given, "", ""};
+        if (!chosen.Fits()) UsageError(chosen.What(option->get_name()), chosen.Rule());
+        return given;
+    }
+    if (!choice.Fits())
+        UsageError(choice.What(argument), choice.Rule() + "; give one with " + option->get_name());
+    return choice.value;
 }
 
-// The code of the records for a catalogue name: the option's value when it was given, else
-// the name itself, which must then fit as it is.
-std::string CodeForName(SeedField field, const char* kind, const CLI::Option* option,
-                        const std::string& given, const char* argument, const std::string& name) {
-    if (option->count() > 0) return CheckedCode(field, kind, given, option->get_name());
-    return CheckedCode(field, kind, name, argument, "; give one with " + option->get_name());
-}
-
-ExtractRequest RequestOf(const ExtractOptions& o) {
+ExtractRequest RequestOf(const ExtractOptions& o, const SeedCodeMap& seedCodes) {
     ExtractRequest request;
     request.station = o.station;
     request.channel = o.channel;
     request.startUs = ParseTimeArgument("START", o.start, SubMicrosecond::kRoundDown);
     request.endUs = ParseTimeArgument("END", o.end, SubMicrosecond::kRoundUp);
     if (request.endUs <= request.startUs) UsageError("END '" + o.end + "'", "not after START");
-    request.codes.network = CheckedCode(SeedField::kNetwork, "network", o.network, "--network");
-    request.codes.station = CodeForName(SeedField::kStation, "station", o.seedStationOption,
-                                        o.seedStation, "STATION", o.station);
+    const StationCodeChoice station = seedCodes.StationCodes(o.station);
+    request.codes.network = ChosenCode(station.network, o.networkOption, o.network, "network");
+    request.codes.station =
+        ChosenCode(station.station, o.seedStationOption, o.seedStation, "STATION");
     request.codes.location =
-        CheckedCode(SeedField::kLocation, "location", o.location, "--location");
-    request.codes.channel = CodeForName(SeedField::kChannel, "channel", o.seedChannelOption,
-                                        o.seedChannel, "CHANNEL", o.channel);
+        ChosenCode(station.location, o.locationOption, o.location, "location");
+    request.codes.channel = ChosenCode(SeedCodeMap::ChannelCode(o.channel),
+                                       o.seedChannelOption, o.seedChannel, "CHANNEL");
     if (!IsValidRecordLength(o.recordLength))
         UsageError("--record-length " + std::to_string(o.recordLength),
                    "not a power of two from " + std::to_string(kMinRecordLength) + " to " +
                        std::to_string(kMaxRecordLength));
     request.recordLength = static_cast<int>(o.recordLength);
-    if (!(o.wait >= 0 && o.wait <= kLongestWait))
-        UsageError("--wait " + std::to_string(o.wait), "not a number of seconds from 0 to 86400");
-    request.lockPatience = std::chrono::milliseconds(std::llround(o.wait * 1000));
+    request.lockPatience = WaitArgument(o.wait, kLongestLockWaitSeconds);
     return request;
 }
 
@@ -95,13 +91,14 @@ void PrintSummary(const std::string& output, const ExtractSummary& summary) {
 }
 
 int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
-    ExtractRequest request = RequestOf(options);
     const bool toStandardOutput = options.output == "-";
     // Binary records would garble a terminal and be of no use there.
     if (toStandardOutput && isatty(STDOUT_FILENO) == 1)
         UsageError("standard output",
                    "is a terminal; write the miniSEED to a file with -o FILE, or into a pipe");
     const ArchiveSettings settings = ReadArchiveSettings(shared);
+    ExtractRequest request =
+        RequestOf(options, SeedCodeMap::Read(settings.primaryFile, settings.fallbackFile));
     request.creator = settings.creator;
     request.dataRoot = settings.dataRoot;
 
@@ -111,7 +108,7 @@ int RunExtract(const SharedOptions& shared, const ExtractOptions& options) {
         toStandardOutput ? StandardOutput() : FileOutput(options.output);
     ExtractSummary summary;
     try {
-        summary = ExtractWindow(database, request, *output, PrintProblem);
+        summary = ExtractWindow(database, request, *output, PrintProblem, PrintProblem);
     } catch (const CatalogueError& failure) {
         throw CommandFailure{kUsageStatus, "catalogue query",
                              CatalogueText(failure.text, settings)};
@@ -165,15 +162,23 @@ void AddExtractCommand(CommandLine& line) {
                      "file to write; - for standard output (never a terminal)")
         ->type_name("FILE")
         ->capture_default_str();
-    command->add_option("--network", options->network, "network code of the records")
-        ->type_name("NN")
-        ->capture_default_str();
-    command->add_option("--location", options->location, "location code of the records")
-        ->type_name("LL");
+    options->networkOption =
+        command
+            ->add_option("--network", options->network,
+                         "network code of the records, instead of the station's NETWORK of the "
+                         "configuration (else XX)")
+            ->type_name("NN");
+    options->locationOption =
+        command
+            ->add_option("--location", options->location,
+                         "location code of the records, instead of the station's LOCATION of "
+                         "the configuration (else empty)")
+            ->type_name("LL");
     options->seedStationOption =
         command
             ->add_option("--seed-station", options->seedStation,
-                         "station code of the records, when STATION is not one")
+                         "station code of the records, instead of the station's SEEDSTATION of "
+                         "the configuration (else STATION)")
             ->type_name("CODE");
     options->seedChannelOption =
         command

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         AddExtractCommand(line);
         AddCheckCommand(line);
         AddAvailabilityCommand(line);
+        AddServeCommand(line);
         return line.Run(argc, argv);
     } catch (const std::bad_alloc&) {
         PrintProblem("failed", "out of memory");

@@ -10,10 +10,12 @@ root, each catalogued as a row of the table FILELIST in an ODBC data source
 (SQLite or PostgreSQL). Data that continues a channel's latest segment is
 appended to it; a per-station storage limit deletes the oldest segments.
 .
-korvane-archive reads the archive back with three commands: extract writes a
+korvane-archive reads the archive back with four commands: extract writes a
 time window of a channel as miniSEED, availability tells what the archive holds
-and where data is missing (text, JSON, CSV and a picture), and check compares
-the catalogue with the segment files and, with --repair, sets them right.
+and where data is missing (text, GeoCSV, JSON, CSV and a picture), check
+compares the catalogue with the segment files and, with --repair, sets them
+right, and serve serves the archive over the FDSN web services (dataselect and
+availability), with a systemd unit korvane-archive-serve.service, not enabled.
 korvane-init-catalogue creates the catalogue table and korvane-sqlite-dsn
 registers a SQLite catalogue as an ODBC data source.")
 set(KORVANE_PACKAGE_MAINTAINER "korvane maintainers <korvane@example.org>"

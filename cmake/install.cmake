@@ -4,6 +4,7 @@
 #   share/korvane/schema/       the DDL of FILELIST, read by korvane-init-catalogue
 #   share/man/man1/             a manual page for each program
 #   share/doc/korvane/          an example korvane.ini, the copyright file, the changelog
+#   lib/systemd/system/         korvane-archive-serve.service (not enabled)
 # Nothing of the tests or the benchmarks is installed.
 include(GNUInstallDirs)
 
@@ -35,6 +36,12 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/korvane-init-catalogue
   DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS scripts/odbc-sqlite-dsn
   DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME korvane-sqlite-dsn)
+
+# The server as a system service, naming the installed program.
+configure_file(doc/korvane-archive-serve.service.in
+  ${CMAKE_BINARY_DIR}/installed/korvane-archive-serve.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/installed/korvane-archive-serve.service
+  DESTINATION lib/systemd/system)
 
 # `source` (below the source tree) compressed as Debian keeps manual pages and changelogs
 # (gzip -9n: no name, no time stamp inside) into the build's installed/, by the target `target`;

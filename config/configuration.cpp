@@ -1,13 +1,12 @@
 #include "config/configuration.h"
 
 #include <stdlib.h>
-#include <strings.h>
 
-#include <algorithm>
 
 #include <cctype>
 #include <climits>
 
+#include "config/station_sections.h"
 #include "platform/profile.h"
 
 namespace {
@@ -78,44 +77,15 @@ int32_t ConfigInteger(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
-namespace {
-
-// The highest n for which the file has a section named STA<n> (-1 when none). A section that
-// is not there has an empty NAME, which only an empty station name matches, and that name
-// matches STA0 already; so no section past this one can change the search's result, and a
-// huge NSTA need not be walked to its end.
-int64_t HighestStationSection(const std::string& primary) {
-    int64_t highest = -1;
-    for (const std::string& name : GetProfileSectionNames(primary)) {
-        if (name.size() < 4 || strncasecmp(name.c_str(), "STA", 3) != 0) continue;
-        std::string digits = name.substr(3);
-        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (digits.size() > 1 && digits[0] == '0') continue;  // "%d" never writes a leading zero
-        highest = std::max<int64_t>(highest, std::stoll(digits));
-    }
-    return highest;
-}
-
-}  // namespace
-
 StationLimits FindStationLimits(const std::string& primary, const std::string& stationName) {
     StationLimits limits;
-    int32_t nsta = ConfigInteger(GetPrivateProfileString("SYSTEM", "NSTA", "1", 256, primary));
-    if (nsta == 0) nsta = 1;
-    int64_t last = std::min<int64_t>(nsta, std::max<int64_t>(HighestStationSection(primary), 0));
-    for (int64_t n = 0; n <= last; ++n) {
-        std::string section = "STA" + std::to_string(n);
-        std::string name = GetPrivateProfileString(section, "NAME", "", 256, primary);
-        if (name.compare(0, stationName.size(), stationName) != 0) continue;
-        if (name.size() < stationName.size()) continue;
-        limits.maxMinutes = ConfigInteger(GetPrivateProfileString(
-            section, "MAXFILETIME", std::to_string(kDefaultMaxFileMinutes), 256, primary));
-        if (limits.maxMinutes == 0) limits.maxMinutes = kDefaultMaxFileMinutes;
-        limits.sizeMB = ConfigInteger(GetPrivateProfileString(
-            section, "SIZEMB", std::to_string(kDefaultStorageLimitMB), 256, primary));
-        if (limits.sizeMB == 0) limits.sizeMB = kDefaultStorageLimitMB;
-        break;
-    }
+    const std::vector<StationSection> sections = ReadStationSections(primary);
+    const StationSection* section = MatchStationSection(sections, stationName);
+    if (section == nullptr) return limits;
+    limits.maxMinutes = ConfigInteger(section->maxFileTime);
+    if (limits.maxMinutes == 0) limits.maxMinutes = kDefaultMaxFileMinutes;
+    limits.sizeMB = ConfigInteger(section->sizeMB);
+    if (limits.sizeMB == 0) limits.sizeMB = kDefaultStorageLimitMB;
     return limits;
 }
 

@@ -29,14 +29,15 @@ constexpr double kQueryMarginSeconds = 1;
 }  // namespace
 
 ExtractSummary ExtractWindow(CDatabase& database, const ExtractRequest& request,
-                             ExtractOutput& output, const ProblemReport& report) {
+                             ExtractOutput& output, const ProblemReport& report,
+                             const WaitNotice& waiting) {
     const double second = kMicrosecondsPerSecond;
     const ChannelRows channelRows{request.creator, request.station, request.channel};
     // The station as it is before a run or after it: its lock is held shared from here on.
     StationReading station(request.dataRoot, request.station, request.lockPatience, [&] {
-        report("station " + request.station,
-               FormatText("a run is filing it; waiting for its end (at most %g s)",
-                          static_cast<double>(request.lockPatience.count()) / 1000));
+        waiting("station " + request.station,
+                FormatText("a run is filing it; waiting for its end (at most %g s)",
+                           static_cast<double>(request.lockPatience.count()) / 1000));
     });
     MiniseedPacker packer(request.codes, request.recordLength);
     TraceWriter traces(packer, output);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/seed_codes.h"
+#include "extract/record_length.h"
+#include "seed/seed_codes.h"
 
 struct MSRecord_s;
 

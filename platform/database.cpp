@@ -2,7 +2,7 @@
 
 CDatabase::~CDatabase() { Close(); }
 
-bool CDatabase::OpenEx(const std::string& connect) {
+bool CDatabase::OpenEx(const std::string& connect, Access access) {
     Close();
     platform::OdbcHandle environment = platform::OdbcHandle::Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     if (!environment) throw CDBException("Cannot allocate the ODBC environment\n");
@@ -17,7 +17,9 @@ bool CDatabase::OpenEx(const std::string& connect) {
     SQLSetConnectAttr(connection.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0);
     SQLSetConnectAttr(connection.Get(), SQL_ATTR_ACCESS_MODE,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_MODE_READ_WRITE)), 0);
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(access == Access::kReadOnly ? SQL_MODE_READ_ONLY
+                                                                                 : SQL_MODE_READ_WRITE)),
+                      0);
 
     // No dialog can be shown here, so the driver is never asked to prompt: whatever the
     // connect string lacks makes the connection fail with the driver's own message.

@@ -30,10 +30,14 @@ public:
     CDatabase& operator=(const CDatabase&) = delete;
     ~CDatabase();
 
-    // Connects read-write with `connect` ("DSN=...;UID=...;PWD=...;") through SQLDriverConnect
-    // without prompting, in an ODBC 3 environment. Returns true when connected. Throws
-    // CDBException carrying the driver's error text when the connection fails.
-    bool OpenEx(const std::string& connect);
+    // How a connection may use the data source.
+    enum class Access { kReadWrite, kReadOnly };
+
+    // Connects with `connect` ("DSN=...;UID=...;PWD=...;") through SQLDriverConnect without
+    // prompting, in an ODBC 3 environment, in the driver's read-write mode (the default) or
+    // read-only mode (SQL_ATTR_ACCESS_MODE). Returns true when connected. Throws CDBException
+    // carrying the driver's error text when the connection fails.
+    bool OpenEx(const std::string& connect, Access access = Access::kReadWrite);
 
     bool IsOpen() const { return connected_; }
     // The connection handle for statement calls; SQL_NULL_HANDLE when not open.

@@ -20,8 +20,9 @@ CREATE INDEX IF NOT EXISTS FILELIST_CHANNEL_END ON FILELIST (CREATER, STA, CH, (
 -- A station's segments oldest first, and its stored total: SPS and TQTY ride along, so that
 -- the total is summed from the index alone, without a visit to every row of the station.
 CREATE INDEX IF NOT EXISTS FILELIST_STATION_BEGIN ON FILELIST (CREATER, STA, TBEGIN, SPS, TQTY);
--- Every channel's spans of time, one rate after another, each oldest first (availability):
--- read in this order from the index alone, without sorting and without a visit to a row.
-CREATE INDEX IF NOT EXISTS FILELIST_CHANNEL_BEGIN ON FILELIST (CREATER, STA, CH, SPS, TBEGIN, TQTY);
+-- Every channel's spans of time, one rate after another, each oldest first, and when their rows
+-- were written (availability): read in this order from the index alone, without sorting and
+-- without a visit to a row.
+CREATE INDEX IF NOT EXISTS FILELIST_CHANNEL_BEGIN ON FILELIST (CREATER, STA, CH, SPS, TBEGIN, TQTY, LDDATE);
 -- Rows looked up, rewritten and deleted by path.
 CREATE INDEX IF NOT EXISTS FILELIST_PATH ON FILELIST (CPATH);

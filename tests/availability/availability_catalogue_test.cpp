@@ -15,6 +15,7 @@ namespace {
 
 using availability_test::At;
 using availability_test::CsvTable;
+using availability_test::FdsnTable;
 using availability_test::JsonTable;
 using availability_test::kExtentHeader;
 using availability_test::kGapsHeader;
@@ -32,6 +33,15 @@ AvailabilityRequest Request(std::optional<std::string> station = "ABC",
                             std::optional<UtcMicros> tolerance = std::nullopt) {
     return AvailabilityRequest{kCreatorName, station, channel, start, end, tolerance};
 }
+
+// Counts what a reading hands on.
+struct CountingSink : SpanSink {
+    void BeginSeries(const SeriesKey&) override { ++calls; }
+    void Span(const DataSpan&) override { ++calls; }
+    void Gap(const GapSpan&) override { ++calls; }
+    void EndSeries(const SeriesExtent&) override { ++calls; }
+    int calls = 0;
+};
 
 class AvailabilityCatalogueTest : public testsupport::CatalogueTest {
   protected:
@@ -203,60 +213,145 @@ TEST_P(AvailabilityCatalogueTest, SpansExtentsAndGapsOfKnownRowsInEveryFormat) {
         for (const auto& kind : kinds) {
             SCOPED_TRACE(static_cast<int>(kind.kind));
             const std::string text = Text(c.request, kind.kind);
-            EXPECT_EQ(text, kind.header + (c.*kind.expected));
+            EXPECT_EQ(text.substr(0, text.find('\n') + 1), kind.header);
             const Table table = TextTable(text);
+            EXPECT_EQ(table, FdsnTable(c.*kind.expected, kind.kind));
             EXPECT_EQ(CsvTable(Text(c.request, kind.kind, ReportFormat::kCsv)), table);
             EXPECT_EQ(JsonTable(Text(c.request, kind.kind, ReportFormat::kJson), kind.kind), table);
         }
     }
 }
 
-TEST_P(AvailabilityCatalogueTest, JsonAndCsvAsWritten) {
+TEST_P(AvailabilityCatalogueTest, EveryFormatAsWritten) {
     Fill({Row("ABC", "BHZ", 100, 0, 60), Row("ABC", "BHZ", 100, 90, 60),
           Row("AB,\"C", "BHZ", 200, 0, 60)});
-    EXPECT_EQ(Text(Request("ABC"), ReportKind::kSpans, ReportFormat::kJson),
-              "{\n"
-              "  \"datasources\": [\n"
-              "    {\"station\": \"ABC\", \"channel\": \"BHZ\", \"samplerate\": 100.0, "
-              "\"timespans\": [\n"
-              "      [\"2003-02-01T07:15:00.000000Z\", \"2003-02-01T07:16:00.000000Z\"],\n"
-              "      [\"2003-02-01T07:16:30.000000Z\", \"2003-02-01T07:17:30.000000Z\"]\n"
-              "    ]}\n"
-              "  ]\n"
-              "}\n");
-    EXPECT_EQ(Text(Request("ABC"), ReportKind::kExtent, ReportFormat::kJson),
-              "{\n"
-              "  \"datasources\": [\n"
-              "    {\"station\": \"ABC\", \"channel\": \"BHZ\", \"samplerate\": 100.0, "
-              "\"earliest\": \"2003-02-01T07:15:00.000000Z\", "
-              "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"timespanCount\": 2, "
-              "\"coverage\": 80.0}\n"
-              "  ]\n"
-              "}\n");
-    EXPECT_EQ(Text(Request("ABC"), ReportKind::kGaps, ReportFormat::kJson),
-              "{\n"
-              "  \"datasources\": [\n"
-              "    {\"station\": \"ABC\", \"channel\": \"BHZ\", \"samplerate\": 100.0, "
-              "\"gaps\": [\n"
-              "      {\"start\": \"2003-02-01T07:16:00.000000Z\", "
-              "\"end\": \"2003-02-01T07:16:30.000000Z\", \"seconds\": 30.0, "
-              "\"missingSamples\": 3000}\n"
-              "    ]}\n"
-              "  ]\n"
-              "}\n");
-    // A name with a comma and a quote is quoted as RFC 4180 says.
-    EXPECT_EQ(Text(Request("AB,\"C"), ReportKind::kExtent, ReportFormat::kCsv),
-              "Station,Channel,SampleRate,Earliest,Latest,Spans,Coverage\n"
-              "\"AB,\"\"C\",BHZ,200,2003-02-01T07:15:00.000000Z,2003-02-01T07:16:00.000000Z,1,"
-              "100.00\n");
-    // Series without gaps still appear in the gaps report: the header, and in JSON an empty list.
-    EXPECT_EQ(Text(Request("AB,\"C"), ReportKind::kGaps, ReportFormat::kJson),
-              "{\n"
-              "  \"datasources\": [\n"
-              "    {\"station\": \"AB,\\\"C\", \"channel\": \"BHZ\", \"samplerate\": 200.0, "
-              "\"gaps\": []}\n"
-              "  ]\n"
-              "}\n");
+    const struct {
+        ReportKind kind;
+        ReportFormat format;
+        std::string expected;
+    } cases[] = {
+        {ReportKind::kSpans, ReportFormat::kText,
+         kSpansHeader +
+             "XX       ABC     --       BHZ     D       100        2003-02-01T07:15:00.000000Z "
+             "2003-02-01T07:16:00.000000Z\n"
+             "XX       ABC     --       BHZ     D       100        2003-02-01T07:16:30.000000Z "
+             "2003-02-01T07:17:30.000000Z\n"},
+        {ReportKind::kExtent, ReportFormat::kText,
+         kExtentHeader +
+             "XX       ABC     --       BHZ     D       100        2003-02-01T07:15:00.000000Z "
+             "2003-02-01T07:17:30.000000Z 2003-02-01T08:00:00.000000Z 2         OPEN        "
+             "80.00\n"},
+        {ReportKind::kGaps, ReportFormat::kText,
+         kGapsHeader +
+             "XX       ABC     --       BHZ     D       100        2003-02-01T07:16:00.000000Z "
+             "2003-02-01T07:16:30.000000Z 30.000000       3000\n"},
+        {ReportKind::kSpans, ReportFormat::kJson,
+         "{\n"
+         "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
+         "  \"version\": 1.0,\n"
+         "  \"datasources\": [\n"
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "\"quality\": \"D\", \"samplerate\": 100.0, \"timespans\": [\n"
+         "      [\"2003-02-01T07:15:00.000000Z\", \"2003-02-01T07:16:00.000000Z\"],\n"
+         "      [\"2003-02-01T07:16:30.000000Z\", \"2003-02-01T07:17:30.000000Z\"]\n"
+         "    ]}\n"
+         "  ]\n"
+         "}\n"},
+        {ReportKind::kExtent, ReportFormat::kJson,
+         "{\n"
+         "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
+         "  \"version\": 1.0,\n"
+         "  \"datasources\": [\n"
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "\"quality\": \"D\", \"samplerate\": 100.0, "
+         "\"earliest\": \"2003-02-01T07:15:00.000000Z\", "
+         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": \"2003-02-01T08:00:00.000000Z\", "
+         "\"timespanCount\": 2, \"restriction\": \"OPEN\", \"coverage\": 80.0}\n"
+         "  ]\n"
+         "}\n"},
+        {ReportKind::kGaps, ReportFormat::kJson,
+         "{\n"
+         "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
+         "  \"version\": 1.0,\n"
+         "  \"datasources\": [\n"
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "\"quality\": \"D\", \"samplerate\": 100.0, \"gaps\": [\n"
+         "      {\"start\": \"2003-02-01T07:16:00.000000Z\", "
+         "\"end\": \"2003-02-01T07:16:30.000000Z\", \"seconds\": 30.0, "
+         "\"missingSamples\": 3000}\n"
+         "    ], \"earliest\": \"2003-02-01T07:15:00.000000Z\", "
+         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": \"2003-02-01T08:00:00.000000Z\", "
+         "\"timespanCount\": 2, \"coverage\": 80.0}\n"
+         "  ]\n"
+         "}\n"},
+        {ReportKind::kSpans, ReportFormat::kGeoCsv,
+         "# dataset: GeoCSV 2.0\n"
+         "# delimiter: |\n"
+         "# field_unit: unitless|unitless|unitless|unitless|unitless|hertz|ISO_8601|ISO_8601\n"
+         "# field_type: string|string|string|string|string|float|datetime|datetime\n"
+         "Network|Station|Location|Channel|Quality|SampleRate|Earliest|Latest\n"
+         "XX|ABC||BHZ|D|100|2003-02-01T07:15:00.000000Z|2003-02-01T07:16:00.000000Z\n"
+         "XX|ABC||BHZ|D|100|2003-02-01T07:16:30.000000Z|2003-02-01T07:17:30.000000Z\n"},
+        {ReportKind::kExtent, ReportFormat::kGeoCsv,
+         "# dataset: GeoCSV 2.0\n"
+         "# delimiter: |\n"
+         "# field_unit: unitless|unitless|unitless|unitless|unitless|hertz|ISO_8601|ISO_8601|"
+         "ISO_8601|unitless|unitless|percent\n"
+         "# field_type: string|string|string|string|string|float|datetime|datetime|datetime|"
+         "integer|string|float\n"
+         "Network|Station|Location|Channel|Quality|SampleRate|Earliest|Latest|Updated|TimeSpans|"
+         "Restriction|Coverage\n"
+         "XX|ABC||BHZ|D|100|2003-02-01T07:15:00.000000Z|2003-02-01T07:17:30.000000Z|"
+         "2003-02-01T08:00:00.000000Z|2|OPEN|80.00\n"},
+        {ReportKind::kSpans, ReportFormat::kRequest,
+         "XX ABC -- BHZ 2003-02-01T07:15:00.000000Z 2003-02-01T07:16:00.000000Z\n"
+         "XX ABC -- BHZ 2003-02-01T07:16:30.000000Z 2003-02-01T07:17:30.000000Z\n"},
+        {ReportKind::kExtent, ReportFormat::kRequest,
+         "XX ABC -- BHZ 2003-02-01T07:15:00.000000Z 2003-02-01T07:17:30.000000Z\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(Text(Request("ABC"), c.kind, c.format), c.expected);
+    }
+
+}
+
+// A channel whose names are no SEED codes, and one that would take another's codes, are left
+// out and named once each, in every format.
+TEST_P(AvailabilityCatalogueTest, ChannelsWithoutCodesAreLeftOutAndNamed) {
+    Fill({Row("AB,\"C", "BHZ", 200, 0, 60), Row("AB,\"C", "BHZ", 100, 60, 60),
+          Row("ABC", "BHZ", 100, 0, 60), Row("ABC", "bhz", 100, 0, 60),
+          Row("XYZ", "BHZ", 100, 0, 60)});
+    // ABC takes the codes of the station named XYZ, which comes after it.
+    const SeedCodeMap codes("", {StationSection{"STA0", "ABC", "", "", "", "", "XYZ"}});
+    for (ReportFormat format : {ReportFormat::kText, ReportFormat::kJson, ReportFormat::kCsv}) {
+        ServedChannels channels(&codes);
+        std::vector<std::string> leftOut;
+        std::ostringstream out;
+        auto writer = MakeReportWriter(
+            availability_test::Options(ReportKind::kExtent, format), &channels, &out,
+            [&](const ServedChannel& channel) {
+                leftOut.push_back(channel.name.station + " " + channel.name.channel + ": " +
+                                  channel.codes.reason);
+            });
+        ASSERT_TRUE(ReadAvailability(&streaming_, Request(std::nullopt), writer.get()).read);
+        EXPECT_EQ(writer->SeriesReported(), 1);
+        const Table table = format == ReportFormat::kText ? TextTable(out.str())
+                            : format == ReportFormat::kCsv
+                                ? CsvTable(out.str())
+                                : JsonTable(out.str(), ReportKind::kExtent);
+        ASSERT_EQ(table.size(), 1u) << out.str();
+        EXPECT_EQ(table[0][1], "XYZ");
+        EXPECT_EQ(table[0][6], "2003-02-01T07:15:00.000000Z");
+        EXPECT_EQ(leftOut, (std::vector<std::string>{
+                               "AB,\"C BHZ: station name 'AB,\"C': not a miniSEED station code (1 "
+                               "to 5 characters of A-Z and 0-9); set SEEDSTATION in its station "
+                               "section",
+                               "ABC bhz: channel name 'bhz': not a miniSEED channel code (3 "
+                               "characters of A-Z and 0-9)",
+                               "XYZ BHZ: codes XX.XYZ..BHZ already name station 'ABC' channel "
+                               "'BHZ'"}));
+    }
 }
 
 TEST_P(AvailabilityCatalogueTest, NoDataGivesEmptyReports) {
@@ -268,9 +363,10 @@ TEST_P(AvailabilityCatalogueTest, NoDataGivesEmptyReports) {
     };
     for (const AvailabilityRequest& request : requests) {
         for (ReportFormat format : {ReportFormat::kText, ReportFormat::kCsv, ReportFormat::kJson}) {
-            AvailabilityResult result;
-            EXPECT_EQ(Report(&streaming_, request, ReportKind::kSpans, format, &result), "");
-            EXPECT_EQ(result.seriesReported, 0);
+            int64_t reported = -1;
+            EXPECT_EQ(Report(&streaming_, request, ReportKind::kSpans, format, nullptr, &reported),
+                      "");
+            EXPECT_EQ(reported, 0);
         }
     }
 }
@@ -284,23 +380,23 @@ TEST_P(AvailabilityCatalogueTest, RowsWithoutUsableRateOrTimesAreSkippedAndCount
         "('ABC', 100, 'BHZ', '" + std::string(kCreatorName) + "', NULL, 60), ('ABC', NULL, 'BHZ', '" +
         kCreatorName + "', 0, 60)");
     AvailabilityResult result;
-    EXPECT_EQ(Report(&streaming_, Request(), ReportKind::kSpans, ReportFormat::kText, &result),
+    int64_t reported = 0;
+    EXPECT_EQ(Report(&streaming_, Request(), ReportKind::kSpans, ReportFormat::kText, &result,
+                     &reported),
               kSpansHeader +
-                  "ABC      BHZ     100        2003-02-01T07:15:00.000000Z "
+                  "XX       ABC     --       BHZ     D       100        2003-02-01T07:15:00.000000Z "
                   "2003-02-01T07:16:00.000000Z\n");
     EXPECT_EQ(result.rowsSkipped, 6);
-    EXPECT_EQ(result.seriesReported, 1);
+    EXPECT_EQ(reported, 1);
 }
 
 TEST_P(AvailabilityCatalogueTest, AFailedQueryGivesTheDriversText) {
     Catalogue().Execute("DROP TABLE FILELIST");
-    AvailabilityResult result;
-    std::ostringstream out;
-    auto writer = MakeReportWriter(ReportKind::kSpans, ReportFormat::kText, &out);
-    result = ReadAvailability(&streaming_, Request(), writer.get());
+    CountingSink sink;
+    const AvailabilityResult result = ReadAvailability(&streaming_, Request(), &sink);
     EXPECT_FALSE(result.read);
     EXPECT_NE(result.error.find("filelist"), std::string::npos) << result.error;
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(sink.calls, 0);
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(AvailabilityCatalogueTest);

@@ -17,10 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using availability_test::CsvTable;
+using availability_test::FdsnTable;
 using availability_test::JsonTable;
 using availability_test::kExtentHeader;
 using availability_test::kGapsHeader;
 using availability_test::kSpansHeader;
+using availability_test::Table;
 using availability_test::TextTable;
 using recwriter::RecordingPlan;
 
@@ -82,6 +84,9 @@ class AvailabilityProgram : public CatalogueTest {
 TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {
     FileArchiveWithGaps();
     ASSERT_GT(Catalogue().Rows().size(), 8u) << "the recordings fill several rows each";
+    // One time of writing for every row, so that the runs' seconds do not matter (the newest of
+    // several is the library tests' part).
+    Catalogue().Execute("UPDATE FILELIST SET LDDATE = '2003-02-01 08:00:00'");
     const std::vector<CatalogueRow> rows = Catalogue().Rows();
 
     const std::string spans =
@@ -107,19 +112,21 @@ TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {
     const struct {
         std::vector<std::string> options;
         ReportKind kind;
-        std::string expected;
+        const std::string& header;
+        std::string expected;  // korvane's figures alone
     } cases[] = {
-        {{}, ReportKind::kSpans, kSpansHeader + spans + bhz(spans)},
-        {{"--gaps"}, ReportKind::kGaps, kGapsHeader + gaps + bhz(gaps)},
-        {{"--extent"}, ReportKind::kExtent, kExtentHeader + extent + bhz(extent)},
-        {{"ABC", "BHZ", "--extent"}, ReportKind::kExtent, kExtentHeader + bhz(extent)},
+        {{}, ReportKind::kSpans, kSpansHeader, spans + bhz(spans)},
+        {{"--gaps"}, ReportKind::kGaps, kGapsHeader, gaps + bhz(gaps)},
+        {{"--extent"}, ReportKind::kExtent, kExtentHeader, extent + bhz(extent)},
+        {{"ABC", "BHZ", "--extent"}, ReportKind::kExtent, kExtentHeader, bhz(extent)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         ProgramResult text = Archive(c.options);
         EXPECT_EQ(text.exitCode, 0) << text.err;
         EXPECT_EQ(text.err, "");
-        EXPECT_EQ(text.out, c.expected);
+        EXPECT_EQ(text.out.substr(0, text.out.find('\n') + 1), c.header);
+        EXPECT_EQ(TextTable(text.out), FdsnTable(c.expected, c.kind));
         std::vector<std::string> csv = c.options, json = c.options;
         csv.insert(csv.end(), {"--format", "csv"});
         json.insert(json.end(), {"--format", "json"});
@@ -127,6 +134,67 @@ TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {
         EXPECT_EQ(JsonTable(Archive(json).out, c.kind), TextTable(text.out));
     }
     EXPECT_EQ(Catalogue().Rows(), rows) << "the catalogue is only read";
+}
+
+// Every JSON document the command writes is one of the FDSN availability service: its schema's
+// rules hold for the query, the extent and korvane's gaps, with and without a window. The
+// document of earlier versions (no version, no network, no location) is refused.
+TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
+    FileArchiveWithGaps();
+    const std::vector<std::vector<std::string>> requests = {
+        {}, {"--extent"}, {"--gaps"}, {"ABC", "BHZ", "--start", "2003-02-01T07:16:00", "--extent"}};
+    std::vector<std::string> files;
+    for (const std::vector<std::string>& request : requests) {
+        std::vector<std::string> args = request;
+        args.insert(args.end(), {"--format", "json"});
+        const ProgramResult result = Archive(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        files.push_back(folder_.dir.Write("report-" + std::to_string(files.size()) + ".json",
+                                          result.out));
+    }
+    const ProgramResult valid = ValidateFdsnAvailabilityJson(files);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+
+    const std::string earlier = folder_.dir.Write(
+        "earlier.json",
+        "{\"datasources\": [{\"station\": \"ABC\", \"channel\": \"BHZ\", \"samplerate\": 100.0, "
+        "\"timespans\": [[\"2003-02-01T07:15:00.250000Z\", \"2003-02-01T07:16:30.250000Z\"]]}]}");
+    const ProgramResult refused = ValidateFdsnAvailabilityJson({earlier});
+    EXPECT_EQ(refused.exitCode, 1);
+    for (const char* fault : {"'version' is a required property", "'network' is a required property",
+                              "'location' is a required property"})
+        EXPECT_NE(refused.out.find(fault), std::string::npos) << refused.out;
+}
+
+// The station's section names its codes; a station whose codes do not fit is left out and
+// named, and with nothing else to list the request has no data.
+TEST_P(AvailabilityProgram, CodesFromTheConfiguration) {
+    FileArchiveWithGaps();
+    const struct {
+        const char* keys;      // added to the section of ABC
+        int status;
+        const char* firstLine;  // of the extent, after the header
+        std::string err;
+    } cases[] = {
+        {"NETWORK=KR\nLOCATION=00\nSEEDSTATION=ABCD\n", 0,
+         "KR       ABCD    00       BHN     D       100        2003-02-01T07:15:00.250000Z", ""},
+        {"SEEDSTATION=abc\n", 3, "",
+         "korvane-archive: station 'ABC' channel 'BHN': SEEDSTATION 'abc' of [STA0]: not a "
+         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"
+         "korvane-archive: station 'ABC' channel 'BHZ': SEEDSTATION 'abc' of [STA0]: not a "
+         "miniSEED station code (1 to 5 characters of A-Z and 0-9); left out\n"
+         "korvane-archive: no data for any station\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        folder_.Configure(Catalogue(), folder_.Archive(), kStations + c.keys);
+        const ProgramResult result = Archive({"--extent"});
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.err, c.err);
+        const size_t second = result.out.find('\n') + 1;
+        EXPECT_EQ(result.out.substr(second, std::string(c.firstLine).size()), c.firstLine);
+    }
 }
 
 TEST_P(AvailabilityProgram, PictureOfTheArchive) {
@@ -206,9 +274,12 @@ TEST_P(AvailabilityProgram, AWindowCutsTheSpans) {
                                           "2003-02-01T07:18:15Z", "--extent"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // 30.25 s + 74.75 s of the window's 135 s.
-    EXPECT_EQ(result.out, kExtentHeader +
-                              "ABC      BHZ     100        2003-02-01T07:16:00.000000Z "
-                              "2003-02-01T07:18:15.000000Z 2     77.77\n");
+    const Table table = TextTable(result.out);
+    ASSERT_EQ(table.size(), 1u) << result.out;
+    EXPECT_EQ(table[0][6], "2003-02-01T07:16:00.000000Z");
+    EXPECT_EQ(table[0][7], "2003-02-01T07:18:15.000000Z");
+    EXPECT_EQ(table[0][9], "2");
+    EXPECT_EQ(table[0][11], "77.77");
 }
 
 TEST_P(AvailabilityProgram, FailuresOfCatalogueAndOutput) {

@@ -21,7 +21,7 @@ class EventSink : public SpanSink {
         events.push_back("series " + key.station + " " + key.channel + " " +
                          std::to_string(static_cast<int>(key.sampleRate)));
     }
-    void Span(const TimeSpan& span) override {
+    void Span(const DataSpan& span) override {
         events.push_back("span " + Seconds(span.begin) + " " + Seconds(span.end));
     }
     void Gap(const GapSpan& gap) override {

@@ -116,6 +116,12 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
          kSelectWindowRows,
          {creator, station, channel, 1044087301.0, 1044083699.0, 1044083699.0},
          {"filelist_station_begin"}},
+        // serve: the channels a request may name, with their extents.
+        {"channel extents (serve)",
+         kSelectChannelExtents,
+         {creator},
+         {"filelist_channel_begin"},
+         true},
         {"rows of a channel without a start (extract)",
          kSelectRowsWithoutStart,
          {creator, station, channel, -1e12 - 1, 1e12 + 1},

@@ -47,7 +47,7 @@ TEST_F(AvailabilityCommandLine, UsageErrorsNameWhatToChange) {
         {{"--tolerance", "nan"}, "--tolerance nan: not a number of seconds from 0 to 1e9"},
         {{"--tolerance", "2e9"}, "--tolerance 2e9: not a number of seconds from 0 to 1e9"},
         {{"--tolerance", "half"}, "usage: Could not convert: --tolerance = half" + see},
-        {{"--format", "xml"}, "usage: --format: xml not in {text,json,csv}" + see},
+        {{"--format", "xml"}, "usage: --format: xml not in {text,geocsv,json,request,csv}" + see},
         {{"--extent", "--gaps"}, "usage: --extent excludes --gaps" + see},
         {{"ABC", "BHZ", "BHN"}, "usage: The following argument was not expected: BHN" + see},
         {{"--plot", "abc.pdf"}, "--plot 'abc.pdf': not a .png or .svg file"},

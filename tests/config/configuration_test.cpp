@@ -97,6 +97,8 @@ const StationCase kStationCases[] = {
     {"MAXFILETIME and SIZEMB 0", "[STA0]\nNAME=ABC\nMAXFILETIME=0\nSIZEMB=0\n", "ABC", 60, 100},
     {"MAXFILETIME and SIZEMB text", "[STA0]\nNAME=ABC\nMAXFILETIME=soon\nSIZEMB=lots\n", "ABC", 60, 100},
     {"negative values passed on", "[STA0]\nNAME=ABC\nMAXFILETIME=-5\nSIZEMB=-1\n", "ABC", -5, -1},
+    {"the reader's code keys change nothing",
+     "[STA0]\nNAME=ABC\nNETWORK=KR\nLOCATION=00\nSEEDSTATION=X\nMAXFILETIME=10\n", "ABC", 10, 100},
     {"leading digits read", "[STA0]\nNAME=ABC\nMAXFILETIME= 15min\nSIZEMB=+20\n", "ABC", 15, 20},
     {"empty station matches STA0 even when missing", "[STA1]\nNAME=X\nMAXFILETIME=9\n", "", 60, 100},
     {"empty station takes STA0's values", "[STA0]\nNAME=X\nMAXFILETIME=9\n", "", 9, 100},

@@ -650,6 +650,25 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
         EXPECT_EQ(traces[0].location, "00");
         EXPECT_EQ(traces[0].channel, "BHZ");
     }
+
+    // The station's section gives its codes; an option still overrides its own.
+    folder_.Configure(Catalogue(), folder_.Archive(),
+                      kStations + "[STA1]\nNAME=" + station +
+                          "\nNETWORK=KR\nLOCATION=00\nSEEDSTATION=PRI\n");
+    struct {
+        std::vector<std::string> options;
+        const char* network;
+    } const configured[] = {{{"--seed-channel", "BHZ"}, "KR"},
+                            {{"--seed-channel", "BHZ", "--network", "XY"}, "XY"}};
+    for (const auto& c : configured) {
+        result = Archive(with(c.options));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<DecodedTrace> traces = DecodeWithLibmseed(file);
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].network, c.network);
+        EXPECT_EQ(traces[0].station, "PRI");
+        EXPECT_EQ(traces[0].location, "00");
+    }
 }
 
 TEST_P(Extract, RecordsStandardOutputAndTheSharedOptions) {
@@ -743,7 +762,7 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         return call == platform::FileCall::Write ? ENOSPC : 0;
     });
     try {
-        ExtractWindow(database_, request, *FileOutput(target), report);
+        ExtractWindow(database_, request, *FileOutput(target), report, report);
         ADD_FAILURE() << "the write did not fail";
     } catch (const OutputFailure& failure) {
         EXPECT_EQ(failure.what, target);
@@ -763,8 +782,8 @@ TEST_P(Extract, AFailedOrInterruptedExtractionLeavesTheFileAsItWas) {
         });
         CDatabase own;
         own.OpenEx(Catalogue().ConnectString());
-        ExtractWindow(own, request, *FileOutput(target),
-                      [](const std::string&, const std::string&) {});
+        const auto ignore = [](const std::string&, const std::string&) {};
+        ExtractWindow(own, request, *FileOutput(target), ignore, ignore);
         _exit(0);
     }
     int status = 0;

@@ -16,7 +16,8 @@ actual=$(cd "$work/prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' |
 expected=$(
     printf '%s\n' bin/korvane bin/korvane-archive bin/korvane-make-recording \
         bin/korvane-init-catalogue bin/korvane-sqlite-dsn \
-        share/doc/korvane/korvane.ini share/doc/korvane/copyright share/doc/korvane/changelog.gz
+        share/doc/korvane/korvane.ini share/doc/korvane/copyright share/doc/korvane/changelog.gz \
+        lib/systemd/system/korvane-archive-serve.service
     (cd "$src/schema" && ls -- *.sql) | sed 's|^|share/korvane/schema/|'
     (cd "$src/doc" && ls -- *.1) | sed 's|^\(.*\)$|share/man/man1/\1.gz|'
 )

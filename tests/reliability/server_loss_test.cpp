@@ -23,6 +23,7 @@
 #include "recorder/filing_status.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/korvane_ini.h"
+#include "tests/support/private_cluster.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording_writer.h"
 
@@ -30,34 +31,7 @@ namespace reliability {
 namespace {
 
 using namespace filing_status;
-
-const std::string kClusterScript = std::string(KORVANE_SOURCE_DIR) + "/scripts/pg-test-cluster";
-
-// The cluster every test of this process uses: started before the first test, and named in
-// KORVANE_PG_DIR before the test catalogue reads it.
-class PrivateCluster : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        dir_ = std::make_unique<testsupport::TempDir>();
-        if (!Run("start")) GTEST_FAIL() << "the private PostgreSQL cluster did not start";
-        setenv("KORVANE_PG_DIR", Dir().c_str(), 1);
-    }
-    void TearDown() override {
-        Run("stop");
-        dir_.reset();
-    }
-
-    static std::string Dir() { return dir_->File("pg"); }
-    // Runs the cluster script with `action`; true when it succeeded.
-    static bool Run(const char* action) {
-        const std::string command =
-            kClusterScript + " " + action + " '" + Dir() + "' >/dev/null 2>&1";
-        return system(command.c_str()) == 0;
-    }
-
-  private:
-    static inline std::unique_ptr<testsupport::TempDir> dir_;
-};
+using testsupport::PrivateCluster;
 
 [[maybe_unused]] auto* const gCluster = ::testing::AddGlobalTestEnvironment(new PrivateCluster);
 

@@ -88,3 +88,14 @@ ChildEnd WaitForChild(int pid) {
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+ProgramResult ValidateFdsnAvailabilityJson(const std::vector<std::string>& files) {
+    const std::string support = std::string(KORVANE_SOURCE_DIR) + "/tests/support/";
+    std::vector<std::string> args = {support + "fdsn-availability.schema.json"};
+    args.insert(args.end(), files.begin(), files.end());
+    return RunProgram({support + "validate-json", args, "", {}});
+}
+
+}  // namespace testsupport

@@ -33,6 +33,11 @@ ChildEnd WaitForChild(int pid);
 // Path of a program built into the build directory (e.g. "korvane", "make-recording").
 std::string BuiltProgram(const std::string& name);
 
+// Checks JSON documents against the FDSN availability JSON schema (tests/support/
+// fdsn-availability.schema.json) with python3-jsonschema: exit code 0 when every file is valid,
+// else 1 and a line per fault on standard output.
+ProgramResult ValidateFdsnAvailabilityJson(const std::vector<std::string>& files);
+
 // Runs `run` to its end. Stdin is /dev/null. PGPASSWORD is always unset for the child, so that
 // libpq never takes a password from the environment.
 ProgramResult RunProgram(const ProgramRun& run);

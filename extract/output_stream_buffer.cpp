@@ -1,4 +1,4 @@
-#include "cli/output_stream_buffer.h"
+#include "extract/output_stream_buffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "extract/seed_codes.h"
+#include "seed/seed_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,6 @@ TEST(SeedCodes, FitOnlyWhatTheFieldsHoldUncut) {
     }
     EXPECT_EQ(SeedFieldRule(SeedField::kStation), "1 to 5 characters of A-Z and 0-9");
     EXPECT_EQ(SeedFieldRule(SeedField::kChannel), "3 characters of A-Z and 0-9");
-}
-
-TEST(SeedCodes, RecordLengthsArePowersOfTwoFrom256To65536) {
-    for (long long bytes : {256, 512, 4096, 65536})
-        EXPECT_TRUE(IsValidRecordLength(bytes)) << bytes;
-    for (long long bytes : {0LL, -4096LL, 128LL, 1000LL, 4095LL, 131072LL, 1LL << 40})
-        EXPECT_FALSE(IsValidRecordLength(bytes)) << bytes;
 }
 
 }  // namespace

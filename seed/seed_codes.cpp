@@ -1,4 +1,4 @@
-#include "extract/seed_codes.h"
+#include "seed/seed_codes.h"
 
 #include <algorithm>
 
@@ -42,8 +42,4 @@ std::string SeedFieldRule(SeedField field) {
             ? std::to_string(lengths.most)
             : std::to_string(lengths.least) + " to " + std::to_string(lengths.most);
     return count + " characters of A-Z and 0-9";
-}
-
-bool IsValidRecordLength(long long bytes) {
-    return bytes >= kMinRecordLength && bytes <= kMaxRecordLength && (bytes & (bytes - 1)) == 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What miniSEED 2 can carry: the four codes of a time series and the record length.
+// The four SEED codes that name a time series, and what each may hold.
 
 #include <string>
 #include <string_view>
@@ -21,9 +21,3 @@ bool FitsSeedField(SeedField field, std::string_view code);
 
 // The rule of the field in words, e.g. "1 to 5 characters of A-Z and 0-9".
 std::string SeedFieldRule(SeedField field);
-
-// Record lengths a miniSEED 2 record may have here: the powers of two from 256 to 65536.
-inline constexpr int kMinRecordLength = 256;
-inline constexpr int kMaxRecordLength = 65536;
-inline constexpr int kDefaultRecordLength = 4096;
-bool IsValidRecordLength(long long bytes);

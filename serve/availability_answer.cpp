@@ -1,0 +1,133 @@
+#include "serve/availability_answer.h"
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <set>
+#include <utility>
+
+#include "availability/availability.h"
+#include "extract/output_stream_buffer.h"
+#include "seed/served_channels.h"
+#include "serve/pipe_output.h"
+#include "serve/request_channels.h"
+
+namespace {
+
+using ChannelName = std::pair<std::string, std::string>;  // STA, CH
+
+// Passes on the series of the channels named, and never Finish: several readings make one
+// report.
+class SelectedSeries : public SpanSink {
+  public:
+    SelectedSeries(SpanSink* next, std::set<ChannelName> names) : next_(next), names_(std::move(names)) {}
+    void BeginSeries(const SeriesKey& key) override {
+        passing_ = names_.count({key.station, key.channel}) > 0;
+        if (passing_) next_->BeginSeries(key);
+    }
+    void Span(const DataSpan& span) override {
+        if (passing_) next_->Span(span);
+    }
+    void Gap(const GapSpan& gap) override {
+        if (passing_) next_->Gap(gap);
+    }
+    void EndSeries(const SeriesExtent& extent) override {
+        if (passing_) next_->EndSeries(extent);
+    }
+    bool Broken() const override { return next_->Broken(); }
+
+  private:
+    SpanSink* next_;
+    std::set<ChannelName> names_;
+    bool passing_ = false;
+};
+
+ReportFormat FormatOf(const std::string& name) {
+    if (name == "geocsv") return ReportFormat::kGeoCsv;
+    if (name == "json") return ReportFormat::kJson;
+    if (name == "request") return ReportFormat::kRequest;
+    return ReportFormat::kText;
+}
+
+ReportOrder OrderOf(const std::string& name) {
+    if (name == "latestupdate") return ReportOrder::kLatestUpdate;
+    if (name == "latestupdate_desc") return ReportOrder::kLatestUpdateDescending;
+    if (name == "timespancount") return ReportOrder::kTimeSpanCount;
+    if (name == "timespancount_desc") return ReportOrder::kTimeSpanCountDescending;
+    return ReportOrder::kNslcTimeQualitySampleRate;
+}
+
+}  // namespace
+
+ReportOptions ReportOptionsOf(const FdsnRequest& request, UtcMicros now) {
+    ReportOptions options;
+    options.kind = request.service == FdsnService::kAvailabilityExtent ? ReportKind::kExtent : ReportKind::kSpans;
+    options.format = FormatOf(request.format);
+    options.mergeQuality = request.mergeQuality;
+    options.mergeSampleRate = request.mergeSampleRate;
+    if (request.mergeGaps) options.mergeGaps = std::llround(*request.mergeGaps * 1e6);
+    options.showLatestUpdate = request.showLatestUpdate;
+    if (request.limit) options.limit = *request.limit;
+    options.order = OrderOf(request.orderBy);
+    if (request.selections.size() == 1) {
+        options.windowStart = request.selections[0].start;
+        options.windowEnd = request.selections[0].end;
+    }
+    options.created = now;
+    return options;
+}
+
+const char* ContentTypeOf(ReportFormat format) {
+    switch (format) {
+        case ReportFormat::kJson:
+            return "application/json";
+        case ReportFormat::kGeoCsv:
+        case ReportFormat::kCsv:
+            return "text/csv; charset=utf-8";
+        default:
+            return "text/plain; charset=utf-8";
+    }
+}
+
+MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
+                                const FdsnRequest& request,
+                                const std::vector<ChannelExtent>& catalogue, const SeedCodeMap& codes,
+                                BytePipe& pipe, const std::atomic<bool>& stop) {
+    // Every channel admitted in the catalogue's order first, so that the codes are the ones
+    // every request and every server gives.
+    ServedChannels served(&codes);
+    for (const ChannelExtent& channel : catalogue) served.Admit(channel.station, channel.channel);
+    const std::vector<RequestChannel> withCodes = ChannelsWithCodes(catalogue, codes);
+
+    PipeOutput output(pipe, stop);
+    OutputStreamBuffer buffer(&output);
+    std::ostream out(&buffer);
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::unique_ptr<ReportWriter> report =
+        MakeReportWriter(ReportOptionsOf(request, now), &served, &out, [](const ServedChannel&) {});
+    const bool holdsQuality = request.quality == 'B' || request.quality == 'D' || request.quality == '*';
+    for (const Selection& selection : request.selections) {
+        if (!holdsQuality) break;
+        std::set<ChannelName> names;
+        for (const RequestChannel& channel : MatchingChannels(withCodes, selection))
+            names.insert({channel.catalogue.station, channel.catalogue.channel});
+        if (names.empty()) continue;
+        AvailabilityRequest reading;
+        reading.creator = creator;
+        reading.start = selection.start;
+        reading.end = selection.end;
+        // One query for one channel or one station; else one over every station.
+        if (names.size() == 1) reading.channel = names.begin()->second;
+        if (names.begin()->first == names.rbegin()->first) reading.station = names.begin()->first;
+        SelectedSeries selected(report.get(), std::move(names));
+        const AvailabilityResult result = ReadAvailability(&database, reading, &selected);
+        if (!result.read) return {MakingOutcome::Kind::kCatalogueFailed, result.error};
+        if (report->Broken()) break;
+    }
+    report->Finish();
+    out.flush();
+    if (buffer.Failure()) return {MakingOutcome::Kind::kAbandoned, buffer.Failure()->reason};
+    return {};
+}

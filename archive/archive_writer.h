@@ -28,31 +28,31 @@ inline constexpr int kSegmentBufferCapacity = 5000;
 // One channel of one station: the samples waiting to be filed, the segment file chosen by the
 // latest flush that had samples, and the row of the segment its flushes extend.
 class CSegmentBuffer {
-public:
+  public:
     CSegmentBuffer(std::string channelName, double sampleRate)
         : m_sampleRate(sampleRate), m_strChannel(std::move(channelName)) {}
     virtual ~CSegmentBuffer() = default;
 
-    double m_sampleRate;             // samples per second, fixed at creation
-    std::string m_strChannel;        // channel name, fixed at creation
-    std::string m_segmentPath;       // catalogue path of the latest flushed segment; empty at first
-    std::string m_segmentFullPath;   // its path on disk (set with m_segmentPath when extending)
-    double m_segmentStart = 0;       // EpochSeconds of that segment's first sample
-    double m_segmentDuration = 0;    // its span in seconds after the flush
-    double m_bufferStart = 0;        // EpochSeconds of the first buffered sample; 0 when empty
-    double m_bufferDuration = 0;     // span of the buffered samples in seconds; 0 when empty
-    int32_t m_sampleCount = 0;       // buffered samples, 0 to kSegmentBufferCapacity
+    double m_sampleRate;            // samples per second, fixed at creation
+    std::string m_strChannel;       // channel name, fixed at creation
+    std::string m_segmentPath;      // catalogue path of the latest flushed segment; empty at first
+    std::string m_segmentFullPath;  // its path on disk (set with m_segmentPath when extending)
+    double m_segmentStart = 0;      // EpochSeconds of that segment's first sample
+    double m_segmentDuration = 0;   // its span in seconds after the flush
+    double m_bufferStart = 0;       // EpochSeconds of the first buffered sample; 0 when empty
+    double m_bufferDuration = 0;    // span of the buffered samples in seconds; 0 when empty
+    int32_t m_sampleCount = 0;      // buffered samples, 0 to kSegmentBufferCapacity
     float m_samples[kSegmentBufferCapacity] = {};  // only the first m_sampleCount mean anything
-    KeptSegment m_kept;              // the row of the segment being extended, if one is kept
+    KeptSegment m_kept;  // the row of the segment being extended, if one is kept
 };
 
 // One station: its limits and its channel buffers (identified by index, never removed).
 class CStationEntry {
-public:
+  public:
     virtual ~CStationEntry() = default;
 
     int64_t m_storageLimit = int64_t{kDefaultStorageLimitMB} << 20;  // bytes; negative: no limit
-    std::string m_strName;                 // station name as registered
+    std::string m_strName;                                           // station name as registered
     std::vector<std::unique_ptr<CSegmentBuffer>> m_channels;
     int32_t m_maxMinutes = kDefaultMaxFileMinutes;  // longest span a segment may grow to
     // The station's lock file, held exclusively from this writer's first flush with samples
@@ -61,7 +61,7 @@ public:
 };
 
 class CArchiveWriter {
-public:
+  public:
     // `database` must be open and outlive the writer; `creatorName` is copied.
     CArchiveWriter(CDatabase* database, const char* creatorName);
     CArchiveWriter(const CArchiveWriter&) = delete;
@@ -135,7 +135,8 @@ public:
     // Adds the row that TakeSegmentRecords removed again, with the values it was read with,
     // its load time included. Prints database errors.
     void RestoreSegmentRecord(FoundSegment& removed);
-    // Sum of SPS*TQTY*4+512 over this writer's rows of the station; 0 on any failure. Prints nothing.
+    // Sum of SPS*TQTY*4+512 over this writer's rows of the station; 0 on any failure. Prints
+    // nothing.
     uint64_t StationStoredSize(const char* sta);
     // True when the file at `fullPath` exists and can be opened for reading.
     bool FileExists(const char* fullPath);

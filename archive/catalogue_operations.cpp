@@ -174,15 +174,10 @@ void CArchiveWriter::WriteKeptRow(const CStationEntry& entry, CSegmentBuffer& bu
     kept.unwrittenFlushes = 0;
     // The start stays as the row holds it; the station's total has counted the new length
     // flush by flush already.
-    const SegmentRowValues values{kept.row.Row().m_CPATH,
-                                  entry.m_strName,
-                                  buffer.m_strChannel,
-                                  m_strCreator,
-                                  kept.row.Row().m_TBEGIN,
-                                  kept.tqty,
-                                  buffer.m_sampleRate,
-                                  kSegmentRowGain,
-                                  kSegmentRowDataTypeFloat};
+    const SegmentRowValues values{
+        kept.row.Row().m_CPATH, entry.m_strName,         buffer.m_strChannel,
+        m_strCreator,           kept.row.Row().m_TBEGIN, kept.tqty,
+        buffer.m_sampleRate,    kSegmentRowGain,         kSegmentRowDataTypeFloat};
     try {
         RewriteFoundRow(kept.row, values);
         return;

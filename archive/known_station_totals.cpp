@@ -19,9 +19,13 @@ void KnownStationTotals::Replace(const RowContribution* before, const RowContrib
     if (after != nullptr) Apply(*after, +1);
 }
 
-void KnownStationTotals::Forget(const std::string& station) { totals_.erase(station); }
+void KnownStationTotals::Forget(const std::string& station) {
+    totals_.erase(station);
+}
 
-void KnownStationTotals::ForgetAll() { totals_.clear(); }
+void KnownStationTotals::ForgetAll() {
+    totals_.clear();
+}
 
 void KnownStationTotals::Apply(const RowContribution& row, double sign) {
     if (row.creator != creator_) return;  // rows of other creators are not counted

@@ -124,9 +124,10 @@ struct NewSegment {
 // The row of a new segment.
 SegmentRowValues RowOf(const NewSegment& segment, const std::string& creator) {
     const CSegmentBuffer& buffer = segment.buffer;
-    return {segment.cataloguePath,   segment.station.m_strName, buffer.m_strChannel,
-            creator,                 buffer.m_bufferStart,      buffer.m_bufferDuration,
-            buffer.m_sampleRate,     kSegmentRowGain,           kSegmentRowDataTypeFloat};
+    return {
+        segment.cataloguePath,   segment.station.m_strName, buffer.m_strChannel, creator,
+        buffer.m_bufferStart,    buffer.m_bufferDuration,   buffer.m_sampleRate, kSegmentRowGain,
+        kSegmentRowDataTypeFloat};
 }
 
 // Replaces the segment file that already has the segment's name (a recording filed again, or
@@ -182,8 +183,7 @@ CArchiveWriter::FlushDecision CArchiveWriter::DecideFlush(const CStationEntry& e
         segmentStart = kept.readTbegin;
         segmentDuration = kept.readTqty;
         judgement = JudgeAppend(segmentStart, segmentDuration, kept.readSps, buffer.m_sampleRate,
-                                buffer.m_bufferStart, buffer.m_bufferDuration,
-                                entry.m_maxMinutes);
+                                buffer.m_bufferStart, buffer.m_bufferDuration, entry.m_maxMinutes);
         // The kept segment stops being extended here: its row is written.
         if (!judgement.appendable) {
             WriteKeptRow(entry, buffer);
@@ -315,9 +315,9 @@ void CArchiveWriter::CreateSegment(int station, int channel, size_t bytes) {
     bool filed = false;
     if (!fd.Valid() && errno == EEXIST) {
         filed = ReplaceSegmentFile(*this, segment, replacement);
-    } else if (const char* failure = fd.Valid() ? WriteNewFile(fd, fullPath, header,
-                                                                buffer.m_samples, bytes)
-                                                  : "File create error") {
+    } else if (const char* failure =
+                   fd.Valid() ? WriteNewFile(fd, fullPath, header, buffer.m_samples, bytes)
+                              : "File create error") {
         ReportFileError(failure, fullPath);
         NoteNotAllFiled();
     } else {

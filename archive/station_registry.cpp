@@ -1,7 +1,6 @@
-#include "archive/archive_writer.h"
-
 #include <strings.h>
 
+#include "archive/archive_writer.h"
 #include "catalogue/file_list.h"
 
 CArchiveWriter::CArchiveWriter(CDatabase* database, const char* creatorName)
@@ -15,7 +14,9 @@ CArchiveWriter::~CArchiveWriter() {
     }
 }
 
-void CArchiveWriter::SetDataRoot(const char* path) { m_strDataRoot = path; }
+void CArchiveWriter::SetDataRoot(const char* path) {
+    m_strDataRoot = path;
+}
 
 int CArchiveWriter::AddStation(const char* name, int32_t maxMinutes, int32_t limitMB) {
     for (size_t i = 0; i < m_stations.size(); ++i) {

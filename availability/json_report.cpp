@@ -101,8 +101,9 @@ class JsonReport : public ReportEmitter {
         }
         anySeries_ = true;
         const SeedCodes& codes = CodesOf(key_);
-        *out_ << "    {\"network\": " << Value(codes.network) << ", \"station\": "
-              << Value(codes.station) << ", \"location\": " << Value(codes.location)
+        *out_ << "    {\"network\": " << Value(codes.network)
+              << ", \"station\": " << Value(codes.station)
+              << ", \"location\": " << Value(codes.location)
               << ", \"channel\": " << Value(codes.channel);
         if (!options_.mergeQuality) *out_ << ", \"quality\": " << Value(kArchiveQuality);
         if (!options_.mergeSampleRate) *out_ << ", \"samplerate\": " << Value(key_.sampleRate);
@@ -118,8 +119,7 @@ class JsonReport : public ReportEmitter {
         if (extent.updated) *out_ << ", \"updated\": " << Time(*extent.updated);
     }
     void Coverage(const SeriesExtent& extent) {
-        *out_ << ", \"coverage\": "
-              << Value(static_cast<double>(extent.coverageHundredths) / 100);
+        *out_ << ", \"coverage\": " << Value(static_cast<double>(extent.coverageHundredths) / 100);
     }
 
     // Starts the next element of the series' list on a line of its own.
@@ -137,6 +137,6 @@ class JsonReport : public ReportEmitter {
 }  // namespace
 
 std::unique_ptr<SpanSink> MakeJsonReportWriter(const ReportOptions& options,
-                                                   ServedChannels* channels, std::ostream* out) {
+                                               ServedChannels* channels, std::ostream* out) {
     return std::make_unique<JsonReport>(options, channels, out);
 }

@@ -159,6 +159,6 @@ class LineReport : public ReportEmitter {
 }  // namespace
 
 std::unique_ptr<SpanSink> MakeLineReportWriter(const ReportOptions& options,
-                                                   ServedChannels* channels, std::ostream* out) {
+                                               ServedChannels* channels, std::ostream* out) {
     return std::make_unique<LineReport>(options, channels, out);
 }

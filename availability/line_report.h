@@ -7,4 +7,4 @@
 #include "availability/report.h"
 
 std::unique_ptr<SpanSink> MakeLineReportWriter(const ReportOptions& options,
-                                                   ServedChannels* channels, std::ostream* out);
+                                               ServedChannels* channels, std::ostream* out);

@@ -19,7 +19,8 @@ class ReportPipeline : public ReportWriter {
                               : MakeLineReportWriter(options, channels, out));
         if (options.order != ReportOrder::kNslcTimeQualitySampleRate)
             stages_.push_back(MakeReorderer(options.kind, options.order, stages_.back().get()));
-        if (options.mergeGaps) stages_.push_back(MakeGapMerger(*options.mergeGaps, stages_.back().get()));
+        if (options.mergeGaps)
+            stages_.push_back(MakeGapMerger(*options.mergeGaps, stages_.back().get()));
         if (options.mergeSampleRate)
             stages_.push_back(
                 MakeRateMerger(options.windowStart, options.windowEnd, stages_.back().get()));
@@ -36,7 +37,8 @@ class ReportPipeline : public ReportWriter {
     int64_t SeriesReported() const override { return filter_->SeriesPassed(); }
 
   private:
-    std::vector<std::unique_ptr<SpanSink>> stages_;  // the writer first, each feeding the one before
+    std::vector<std::unique_ptr<SpanSink>>
+        stages_;  // the writer first, each feeding the one before
     std::unique_ptr<ServedSeriesFilter> filter_;
 };
 

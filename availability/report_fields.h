@@ -9,9 +9,22 @@
 #include "seed/seed_codes.h"
 
 enum class ColumnValue {
-    kNetwork, kStation, kLocation, kChannel, kQuality, kSampleRate,
-    kEarliest, kLatest, kUpdated, kTimeSpans, kRestriction, kCoverage,
-    kGapStart, kGapEnd, kSeconds, kMissingSamples,
+    kNetwork,
+    kStation,
+    kLocation,
+    kChannel,
+    kQuality,
+    kSampleRate,
+    kEarliest,
+    kLatest,
+    kUpdated,
+    kTimeSpans,
+    kRestriction,
+    kCoverage,
+    kGapStart,
+    kGapEnd,
+    kSeconds,
+    kMissingSamples,
 };
 
 struct ReportColumn {

@@ -76,9 +76,9 @@ class RateMerger : public SpanSink {
             if (i > 0) {
                 GapSpan gap;
                 gap.time = TimeSpan{merged[i - 1].end, merged[i].begin};
-                gap.missingSamples = std::llround(static_cast<double>(gap.time.Length()) /
-                                                  static_cast<double>(kMicrosecondsPerSecond) *
-                                                  highestRate_);
+                gap.missingSamples =
+                    std::llround(static_cast<double>(gap.time.Length()) /
+                                 static_cast<double>(kMicrosecondsPerSecond) * highestRate_);
                 next_->Gap(gap);
             }
             next_->Span(merged[i]);
@@ -156,7 +156,10 @@ class Reorderer : public SpanSink {
     Reorderer(ReportKind kind, ReportOrder order, SpanSink* next)
         : kind_(kind), order_(order), next_(next) {}
 
-    void BeginSeries(const SeriesKey& key) override { key_ = key; gaps_.clear(); }
+    void BeginSeries(const SeriesKey& key) override {
+        key_ = key;
+        gaps_.clear();
+    }
     void Span(const DataSpan& span) override {
         if (kind_ != ReportKind::kSpans) return;
         SeriesExtent extent;
@@ -201,7 +204,8 @@ class Reorderer : public SpanSink {
     // Whether a line of `a` comes before one of `b`; an unknown update time counts as the
     // oldest.
     bool Before(const SeriesExtent& a, const SeriesExtent& b) const {
-        const UtcMicros updatedA = a.updated.value_or(kNoUpdate), updatedB = b.updated.value_or(kNoUpdate);
+        const UtcMicros updatedA = a.updated.value_or(kNoUpdate),
+                        updatedB = b.updated.value_or(kNoUpdate);
         switch (order_) {
             case ReportOrder::kLatestUpdate:
                 return updatedA < updatedB;

@@ -1,9 +1,9 @@
 #include "availability/span_builder.h"
 
-#include "catalogue/span_rows.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "catalogue/span_rows.h"
 
 namespace {
 

@@ -19,10 +19,14 @@ void CFileList::DoFieldExchange(CFieldExchange* pFX) {
     RFX_Long(pFX, "FOFF", m_FOFF);
 }
 
-std::string CFileList::GetInsertSQL() const { return kInsertRow; }
+std::string CFileList::GetInsertSQL() const {
+    return kInsertRow;
+}
 
 std::string CFileList::GetUpdateSQL(const std::string& assignments) const {
     return kUpdateRowSet + assignments + kWhereOnlyRowOfPath;
 }
 
-std::string CFileList::GetDeleteSQL() const { return kDeleteOnlyRowOfPath; }
+std::string CFileList::GetDeleteSQL() const {
+    return kDeleteOnlyRowOfPath;
+}

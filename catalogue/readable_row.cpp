@@ -1,7 +1,7 @@
 #include "catalogue/readable_row.h"
 
-#include "util/format_text.h"
 #include "segment/segment_layout.h"
+#include "util/format_text.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ void ReadStationRows(CDatabase& database, const std::string& creator, const std:
     const std::string sql = StationRowsSql(creator, station, order, IsPostgreSql(database));
     platform::OdbcHandle statement =
         platform::OdbcHandle::Allocate(SQL_HANDLE_STMT, database.Handle());
-    if (!statement) throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_DBC, database.Handle())};
+    if (!statement)
+        throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_DBC, database.Handle())};
     const SQLHSTMT handle = statement.Get();
     if (!platform::Succeeded(platform::ExecDirect(handle, sql)))
         throw CatalogueError{platform::DiagnosticText(SQL_HANDLE_STMT, handle)};

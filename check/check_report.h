@@ -45,4 +45,3 @@ class CheckReport {
     LineSink lines_;
     ProblemSink problems_;
 };
-

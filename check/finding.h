@@ -19,9 +19,9 @@ enum class FindingKind {
 
 // Every kind, in the order summaries count them.
 inline constexpr std::array kFindingKinds = {
-    FindingKind::kMissing, FindingKind::kShort,  FindingKind::kLong,      FindingKind::kRagged,
-    FindingKind::kHeader,  FindingKind::kOrphan, FindingKind::kDuplicate, FindingKind::kOutside,
-    FindingKind::kOverlap,
+    FindingKind::kMissing,   FindingKind::kShort,   FindingKind::kLong,
+    FindingKind::kRagged,    FindingKind::kHeader,  FindingKind::kOrphan,
+    FindingKind::kDuplicate, FindingKind::kOutside, FindingKind::kOverlap,
 };
 
 // The word that names `kind` in the output: "missing", "short", ...

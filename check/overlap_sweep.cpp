@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "util/format_text.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"
 #include "timecalc/utc_format.h"
+#include "util/format_text.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ void OverlapSweep::Row(StationRow&& row) {
         RepairStep claimNothing;
         claimNothing.kind = RepairStep::Kind::kSetLength;
         claimNothing.tqty = 0;
-        claimNothing.action = "row claims nothing (TQTY 0), was TQTY " +
-                              FormatText("%.10g", *self.row.tqty);
+        claimNothing.action =
+            "row claims nothing (TQTY 0), was TQTY " + FormatText("%.10g", *self.row.tqty);
         RepairStep holdNothing;
         holdNothing.kind = RepairStep::Kind::kCutFile;
         holdNothing.length = kSegmentDataOffset;

@@ -1,6 +1,5 @@
 #include "check/path_judgement.h"
 
-
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -11,8 +10,8 @@
 #include "segment/segment_path.h"
 #include "segment/segment_start.h"
 #include "timecalc/calendar.h"
-#include "util/printable_text.h"
 #include "util/format_text.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ std::string Quoted(const std::string& name) {
 
 std::string StartText(const SegmentStartTime& t) {
     return FormatText("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+                      t.second);
 }
 
 std::string RateText(double rate) {
@@ -154,7 +153,6 @@ RepairStep Step(RepairStep::Kind kind, std::string action) {
     return step;
 }
 
-
 RepairStep CutFile(int64_t size, int64_t length) {
     RepairStep step =
         Step(RepairStep::Kind::kCutFile,
@@ -244,11 +242,11 @@ PathVerdict JudgeRows(const std::string& station, const std::string& cpath,
         // copy (see OverlapSweep) leaves when it is stopped after cutting the file: no writer
         // makes one. It goes as that removal would have ended.
         if (ClaimOf(rows[0]) == 0) {
-            verdict.findings.push_back(
-                {FindingKind::kOverlap,
-                 std::to_string(file.size) + " bytes, no sample, and its row claims none: what "
-                                             "is left of a second copy being removed",
-                 true});
+            verdict.findings.push_back({FindingKind::kOverlap,
+                                        std::to_string(file.size) +
+                                            " bytes, no sample, and its row claims none: what "
+                                            "is left of a second copy being removed",
+                                        true});
             verdict.steps = {DeleteRowsStep(1), RemoveFileStep(file.size, "no sample")};
         }
         return verdict;

@@ -14,7 +14,7 @@ struct PathRepairContext {
     CDatabase& database;
     const std::string& creator;
     const std::string& station;
-    const std::string& diskPath;  // the file of the path
+    const std::string& diskPath;   // the file of the path
     const RootBoundary& boundary;  // a file is changed only while it lies inside
 };
 

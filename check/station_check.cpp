@@ -200,8 +200,8 @@ platform::UniqueFd TakeStationLock(const CheckRequest& request, const std::strin
     const std::string what = "station " + station;
     const std::string stationDir = PathComponentOf(station);
     auto waiting = [&] { report.Problem(what, "waiting for the run that holds its lock"); };
-    platform::UniqueFd lock = LockExistingStationDirectory(
-        request.dataRoot, stationDir, *repair ? LOCK_EX : LOCK_SH, waiting);
+    platform::UniqueFd lock = LockExistingStationDirectory(request.dataRoot, stationDir,
+                                                           *repair ? LOCK_EX : LOCK_SH, waiting);
     if (!lock.Valid() && errno == ENOENT && *repair && mayCreateLock)
         lock = LockStationDirectory(request.dataRoot, stationDir, waiting);
     // No lock file: no korvane run has filed into the directory, none is under way.

@@ -49,9 +49,10 @@ int RunCheck(const SharedOptions& shared, const CheckOptions& options) {
         try {
             RefreshPlannerStatistics(database);
         } catch (const CatalogueError& error) {
-            report.Problem("catalogue: the planner's statistics of FILELIST are missing or old "
-                           "and cannot be gathered (ANALYZE FILELIST as its owner)",
-                           error.text);
+            report.Problem(
+                "catalogue: the planner's statistics of FILELIST are missing or old "
+                "and cannot be gathered (ANALYZE FILELIST as its owner)",
+                error.text);
         }
     }
     CheckRequest request;

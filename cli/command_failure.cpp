@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "platform/file_io.h"
-#include "util/printable_text.h"
 #include "timecalc/utc_format.h"
 #include "timecalc/utc_parse.h"
+#include "util/printable_text.h"
 
 namespace {
 

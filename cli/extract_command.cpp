@@ -69,10 +69,9 @@ ExtractRequest RequestOf(const ExtractOptions& o, const SeedCodeMap& seedCodes) 
     request.codes.network = ChosenCode(station.network, o.networkOption, o.network, "network");
     request.codes.station =
         ChosenCode(station.station, o.seedStationOption, o.seedStation, "STATION");
-    request.codes.location =
-        ChosenCode(station.location, o.locationOption, o.location, "location");
-    request.codes.channel = ChosenCode(SeedCodeMap::ChannelCode(o.channel),
-                                       o.seedChannelOption, o.seedChannel, "CHANNEL");
+    request.codes.location = ChosenCode(station.location, o.locationOption, o.location, "location");
+    request.codes.channel = ChosenCode(SeedCodeMap::ChannelCode(o.channel), o.seedChannelOption,
+                                       o.seedChannel, "CHANNEL");
     if (!IsValidRecordLength(o.recordLength))
         UsageError("--record-length " + std::to_string(o.recordLength),
                    "not a power of two from " + std::to_string(kMinRecordLength) + " to " +

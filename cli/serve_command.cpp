@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/span_rows.h"
 #include "cli/archive_session.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
-#include "catalogue/span_rows.h"
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
 #include "serve/archive_service.h"
@@ -63,7 +63,8 @@ void WriteLogLine(const std::string& line) {
 int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     HttpLimits limits;
     ParseListen(options.listen, &limits);
-    if (options.threads < 1 || options.threads > 1024) UsageError("--threads", "not from 1 to 1024");
+    if (options.threads < 1 || options.threads > 1024)
+        UsageError("--threads", "not from 1 to 1024");
     if (options.maxConnections < 1 || options.maxConnections > 65536)
         UsageError("--max-connections", "not from 1 to 65536");
     if (!(options.maxRequest > 0)) UsageError("--max-request", "not a number of seconds above 0");
@@ -126,9 +127,10 @@ int RunServe(const SharedOptions& shared, const ServeOptions& options) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server->StopAccepting();
-    WriteLogLine(std::string("korvane-archive: serve: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                 ": no new connections; " + std::to_string(server->OpenConnections()) +
-                 " open, given " + std::to_string(kGracePeriod.count()) + " s to finish");
+    WriteLogLine(std::string("korvane-archive: serve: ") +
+                 (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": no new connections; " +
+                 std::to_string(server->OpenConnections()) + " open, given " +
+                 std::to_string(kGracePeriod.count()) + " s to finish");
     const auto deadline = std::chrono::steady_clock::now() + kGracePeriod;
     while (server->OpenConnections() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -156,15 +158,19 @@ void AddServeCommand(CommandLine& line) {
     command->add_option("--listen", options->listen, "address and port to listen on")
         ->type_name("ADDRESS:PORT")
         ->capture_default_str();
-    command->add_option("--threads", options->threads, "requests worked on at once (catalogue connections)")
+    command
+        ->add_option("--threads", options->threads,
+                     "requests worked on at once (catalogue connections)")
         ->type_name("N")
         ->capture_default_str();
-    command->add_option("--max-connections", options->maxConnections,
-                        "open connections at once (half of them per client address)")
+    command
+        ->add_option("--max-connections", options->maxConnections,
+                     "open connections at once (half of them per client address)")
         ->type_name("N")
         ->capture_default_str();
-    command->add_option("--max-request", options->maxRequest,
-                        "channel-seconds one dataselect request may ask for (413 above)")
+    command
+        ->add_option("--max-request", options->maxRequest,
+                     "channel-seconds one dataselect request may ask for (413 above)")
         ->type_name("SECONDS")
         ->capture_default_str();
     command
@@ -172,7 +178,8 @@ void AddServeCommand(CommandLine& line) {
                      "longest wait, in seconds, for a run filing a station to end (503 after)")
         ->type_name("SECONDS")
         ->capture_default_str();
-    command->add_option("--base-url", options->baseUrl,
-                        "the URL clients reach the server by (behind a proxy); default its own")
+    command
+        ->add_option("--base-url", options->baseUrl,
+                     "the URL clients reach the server by (behind a proxy); default its own")
         ->type_name("URL");
 }

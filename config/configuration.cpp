@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-
 #include <cctype>
 #include <climits>
 
@@ -13,13 +12,15 @@ namespace {
 
 // A value counts as missing when it is empty or ends with a backslash: the lookup's default
 // is a single backslash, so a missing key and a value ending with one look alike.
-bool CountsAsMissing(const std::string& value) { return value.empty() || value.back() == '\\'; }
+bool CountsAsMissing(const std::string& value) {
+    return value.empty() || value.back() == '\\';
+}
 
 struct KeyRule {
     const char* section;
     const char* key;
-    size_t buffer;           // characters, terminator included
-    const char* whenMissing; // nullptr: drop the trailing backslash and use the rest
+    size_t buffer;            // characters, terminator included
+    const char* whenMissing;  // nullptr: drop the trailing backslash and use the rest
 };
 
 std::string ReadWithFallback(const KeyRule& rule, const std::string& primary,
@@ -35,7 +36,9 @@ std::string ReadWithFallback(const KeyRule& rule, const std::string& primary,
 
 }  // namespace
 
-std::string PrimaryConfigPath() { return "./korvane.ini"; }
+std::string PrimaryConfigPath() {
+    return "./korvane.ini";
+}
 
 std::string FallbackConfigPath() {
     const char* named = getenv("KRO_INI");
@@ -44,7 +47,8 @@ std::string FallbackConfigPath() {
 
 std::string WithoutPassword(std::string text, const std::string& password) {
     if (password.empty()) return text;
-    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3)) {
+    for (size_t at = text.find(password); at != std::string::npos;
+         at = text.find(password, at + 3)) {
         text.replace(at, password.size(), "***");
     }
     return text;
@@ -70,7 +74,8 @@ int32_t ConfigInteger(const std::string& text) {
     long long value = 0;
     for (; isdigit(static_cast<unsigned char>(*p)); ++p) {
         value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT32_MAX) + 1) value = static_cast<long long>(INT32_MAX) + 1;
+        if (value > static_cast<long long>(INT32_MAX) + 1)
+            value = static_cast<long long>(INT32_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT32_MAX) value = INT32_MAX;

@@ -11,8 +11,8 @@ struct DatabaseSettings {
     std::string dataSource;  // ODBC data source name (DSN)
     std::string user;
     std::string password;
-    std::string dataRoot;    // directory under which the segment files lie
-    std::string connect;     // "DSN=...;UID=...;PWD=...;", handed to ODBC
+    std::string dataRoot;      // directory under which the segment files lie
+    std::string connect;       // "DSN=...;UID=...;PWD=...;", handed to ODBC
     std::string shownConnect;  // the same with the password shown as ***, for the console
 };
 

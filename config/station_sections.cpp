@@ -22,7 +22,8 @@ int64_t HighestStationSection(const std::string& primary) {
     for (const std::string& name : GetProfileSectionNames(primary)) {
         if (name.size() < 4 || strncasecmp(name.c_str(), "STA", 3) != 0) continue;
         std::string digits = name.substr(3);
-        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         if (digits.size() > 1 && digits[0] == '0') continue;  // "%d" never writes a leading zero
         highest = std::max<int64_t>(highest, std::stoll(digits));
     }
@@ -38,7 +39,8 @@ std::string StationValue(const std::string& section, const char* key, const std:
 std::vector<StationSection> ReadStationSections(const std::string& primary) {
     int32_t nsta = ConfigInteger(GetPrivateProfileString("SYSTEM", "NSTA", "1", 256, primary));
     if (nsta == 0) nsta = 1;
-    const int64_t last = std::min<int64_t>(nsta, std::max<int64_t>(HighestStationSection(primary), 0));
+    const int64_t last =
+        std::min<int64_t>(nsta, std::max<int64_t>(HighestStationSection(primary), 0));
     std::vector<StationSection> sections;
     for (int64_t n = 0; n <= last; ++n) {
         StationSection section;
@@ -66,7 +68,8 @@ const StationSection* MatchStationSection(const std::vector<StationSection>& sec
 
 std::string ReadDefaultNetwork(const std::string& primary, const std::string& fallback) {
     for (const std::string& file : {primary, fallback}) {
-        std::string value = GetPrivateProfileString("DATA", "NETWORK", "", kStationValueBuffer, file);
+        std::string value =
+            GetPrivateProfileString("DATA", "NETWORK", "", kStationValueBuffer, file);
         if (!value.empty()) return value;
     }
     return "";

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_writer.h"
 #include "config/configuration.h"
@@ -75,7 +75,8 @@ int RunConversion(int argc, char** argv) {
     }
 
     const DatabaseSettings settings = ReadDatabaseSettings(primary, FallbackConfigPath());
-    ConsolePrint("Connect to DB:%s DATA=%s...", settings.shownConnect.c_str(), settings.dataRoot.c_str());
+    ConsolePrint("Connect to DB:%s DATA=%s...", settings.shownConnect.c_str(),
+                 settings.dataRoot.c_str());
     try {
         CatalogueDatabase.OpenEx(settings.connect);
     } catch (const CDBException& e) {
@@ -105,8 +106,9 @@ int RunConversion(int argc, char** argv) {
     }
 
     if (strstr(gRecordingInfo.stationText.c_str(), StationName) == nullptr) {
-        ConsolePrint("ERROR: in file %s not found data for %s station\n or file is not BAIKAL-format!!!",
-                     argv[1], StationName);
+        ConsolePrint(
+            "ERROR: in file %s not found data for %s station\n or file is not BAIKAL-format!!!",
+            argv[1], StationName);
         return filing_status::kStationNotInRecording;
     }
 

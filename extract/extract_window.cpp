@@ -9,12 +9,12 @@
 #include "extract/miniseed_packer.h"
 #include "extract/segment_samples.h"
 #include "extract/trace_writer.h"
-#include "util/format_text.h"
 #include "segment/sample_clock.h"
 #include "segment/segment_layout.h"
 #include "segment/segment_path.h"
 #include "station/station_reading.h"
 #include "timecalc/utc_parse.h"
+#include "util/format_text.h"
 
 namespace {
 

@@ -36,7 +36,9 @@ int Emit(std::string_view message) {
 
 }  // namespace
 
-void SetConsoleSink(ConsoleSink sink) { Sink() = std::move(sink); }
+void SetConsoleSink(ConsoleSink sink) {
+    Sink() = std::move(sink);
+}
 
 int ConsolePrint(const char* format, ...) {
     char buffer[kWorkingBuffer];

@@ -1,24 +1,28 @@
 #include "platform/database.h"
 
-CDatabase::~CDatabase() { Close(); }
+CDatabase::~CDatabase() {
+    Close();
+}
 
 bool CDatabase::OpenEx(const std::string& connect, Access access) {
     Close();
-    platform::OdbcHandle environment = platform::OdbcHandle::Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    platform::OdbcHandle environment =
+        platform::OdbcHandle::Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     if (!environment) throw CDBException("Cannot allocate the ODBC environment\n");
     SQLRETURN rc = SQLSetEnvAttr(environment.Get(), SQL_ATTR_ODBC_VERSION,
                                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!platform::Succeeded(rc))
         throw CDBException(platform::DiagnosticText(SQL_HANDLE_ENV, environment.Get()));
 
-    platform::OdbcHandle connection = platform::OdbcHandle::Allocate(SQL_HANDLE_DBC, environment.Get());
+    platform::OdbcHandle connection =
+        platform::OdbcHandle::Allocate(SQL_HANDLE_DBC, environment.Get());
     if (!connection)
         throw CDBException(platform::DiagnosticText(SQL_HANDLE_ENV, environment.Get()));
     SQLSetConnectAttr(connection.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0);
     SQLSetConnectAttr(connection.Get(), SQL_ATTR_ACCESS_MODE,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(access == Access::kReadOnly ? SQL_MODE_READ_ONLY
-                                                                                 : SQL_MODE_READ_WRITE)),
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                          access == Access::kReadOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE)),
                       0);
 
     // No dialog can be shown here, so the driver is never asked to prompt: whatever the

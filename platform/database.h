@@ -12,7 +12,7 @@
 // A database error: m_strError is the text built from the driver's diagnostic records
 // (see platform::DiagnosticText), or empty when the record-set layer raised it on its own.
 class CDBException {
-public:
+  public:
     CDBException() = default;
     explicit CDBException(std::string error) : m_strError(std::move(error)) {}
 
@@ -21,7 +21,7 @@ public:
 
 // One ODBC connection, owning its environment and connection handles. Closed by the destructor.
 class CDatabase {
-public:
+  public:
     // Login timeout in seconds used by OpenEx, as the class library's default.
     static constexpr SQLUINTEGER kLoginTimeoutSeconds = 15;
 
@@ -52,7 +52,7 @@ public:
     // Disconnects and releases the handles; does nothing when not open. Never throws.
     void Close();
 
-private:
+  private:
     platform::OdbcHandle environment_;
     platform::OdbcHandle connection_;
     platform::StatementCache statements_;  // freed before the connection

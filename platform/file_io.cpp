@@ -20,7 +20,9 @@ inline int InjectedFault(FileCall call, const char* path, int flags = 0) {
 
 }  // namespace
 
-void SetFileFaultHook(FileFaultHook hook) { faultHook = hook; }
+void SetFileFaultHook(FileFaultHook hook) {
+    faultHook = hook;
+}
 
 int OpenFile(const char* path, int flags, mode_t mode) {
     if (int err = InjectedFault(FileCall::Open, path, flags)) {
@@ -152,7 +154,9 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-UniqueFd::~UniqueFd() { Close(); }
+UniqueFd::~UniqueFd() {
+    Close();
+}
 
 int UniqueFd::Release() {
     int fd = fd_;

@@ -47,7 +47,7 @@ int StatFile(int fd, struct stat* status, const char* path);
 // Owns one file descriptor; -1 means empty. Closing in the destructor ignores the result:
 // a writer that cares calls Close() and checks it.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -63,7 +63,7 @@ public:
     // Closes now; returns CloseFile's result (0 for an empty owner).
     int Close();
 
-private:
+  private:
     int fd_ = -1;
 };
 

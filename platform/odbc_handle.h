@@ -9,11 +9,13 @@
 namespace platform {
 
 // True for SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.
-inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // Owns one ODBC handle of the given type and frees it in the destructor (never throws).
 class OdbcHandle {
-public:
+  public:
     OdbcHandle() = default;
     OdbcHandle(SQLSMALLINT type, SQLHANDLE handle) : type_(type), handle_(handle) {}
     OdbcHandle(OdbcHandle&& other) noexcept : type_(other.type_), handle_(other.handle_) {
@@ -33,7 +35,7 @@ public:
     // Frees the handle now (a connection handle must already be disconnected).
     void Reset();
 
-private:
+  private:
     SQLSMALLINT type_ = 0;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -56,9 +58,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
         if (line.front() == '[') {
             if (inSection) return std::nullopt;  // only the first section of the name counts
             size_t close = line.find(']');
-            std::string_view name = Trim(line.substr(1, close == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : close - 1));
+            std::string_view name = Trim(line.substr(
+                1, close == std::string_view::npos ? std::string_view::npos : close - 1));
             inSection = !sectionSeen && SameName(name, section);
             sectionSeen = sectionSeen || inSection;
             continue;
@@ -114,7 +115,8 @@ std::vector<std::string> GetProfileSectionNames(const std::string& path) {
         std::string_view line = Trim(NextLine(text));
         if (line.empty() || line.front() != '[') continue;
         size_t close = line.find(']');
-        names.emplace_back(Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+        names.emplace_back(Trim(
+            line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     }
     return names;
 }

@@ -7,9 +7,9 @@ namespace platform {
 namespace {
 
 SQLRETURN SetAutocommit(SQLHDBC connection, bool on) {
-    return SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                             reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
-                             SQL_IS_UINTEGER);
+    return SQLSetConnectAttr(
+        connection, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
 }
 
 }  // namespace

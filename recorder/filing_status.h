@@ -15,6 +15,8 @@ inline constexpr int kStationNotInRecording = -6;  // the station is not in the 
 inline constexpr int kFiledIncompletely = -7;      // "Done!", but samples or rows were lost
 
 // The process's exit code of a status.
-constexpr int ExitCode(int status) { return status & 0xFF; }
+constexpr int ExitCode(int status) {
+    return status & 0xFF;
+}
 
 }  // namespace filing_status

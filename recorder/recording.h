@@ -36,7 +36,7 @@ struct ChannelInfo {
 
 // The channels in file order; entry n describes column n of the sample block. Owns its entries.
 class ChannelTable {
-public:
+  public:
     size_t Size() const { return entries_.size(); }
     ChannelInfo& operator[](size_t n) { return *entries_[n]; }
     const ChannelInfo& operator[](size_t n) const { return *entries_[n]; }
@@ -46,6 +46,6 @@ public:
     }
     void Clear() { entries_.clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<ChannelInfo>> entries_;
 };

@@ -21,8 +21,8 @@ inline constexpr int32_t kMaxSamplesPerCall = 2147480000;
 // active channel of gChannelTable to `sink` with StationName, the channel name, the whole
 // part of gRecordingInfo.sps, RecordingStartTime(header) and gRecordingInfo.nsamp samples
 // (a channel with no frames still gets one call with count 0; a series longer than
-// `maxPerCall` arrives in pieces, each starting at offset / rate + start). Returns filing_status::kFiled, or kRecordingUnreadable
-// with nothing handed over after printing one of:
+// `maxPerCall` arrives in pieces, each starting at offset / rate + start). Returns
+// filing_status::kFiled, or kRecordingUnreadable with nothing handed over after printing one of:
 //   "ERROR: Wrong sample rate!!!"  the rate's whole part is not within 1 to 2^31 - 1;
 //   "ERROR: Wrong file size!!!"    the file's length is not header, descriptors and frames;
 //   "ERROR: Can't read %ld bytes from input file!!!"  the block could not be read whole.

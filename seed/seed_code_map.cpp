@@ -18,7 +18,6 @@ const char* KindOf(SeedField field) {
     return "";
 }
 
-
 }  // namespace
 
 std::string CodeChoice::What(const std::string& nameWhat) const {

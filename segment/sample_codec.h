@@ -18,9 +18,13 @@ static_assert(std::endian::native == std::endian::little,
               "segment samples are stored as little-endian floats");
 
 // The stored form of samples, starting at `samples`.
-inline const void* EncodedSamples(const float* samples) { return samples; }
+inline const void* EncodedSamples(const float* samples) {
+    return samples;
+}
 // Where stored samples read in become the samples at `samples`.
-inline void* StoredSampleArea(float* samples) { return samples; }
+inline void* StoredSampleArea(float* samples) {
+    return samples;
+}
 inline size_t EncodedSampleBytes(size_t count) {
     return count * kSegmentSampleBytes;
 }

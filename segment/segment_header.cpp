@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "util/printable_text.h"
 #include "util/format_text.h"
+#include "util/printable_text.h"
 #include "util/utf8.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "util/format_text.h"
 #include "segment/segment_start.h"
+#include "util/format_text.h"
 
 namespace {
 

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <tuple>
 
 #include "availability/availability.h"
 #include "availability/plot.h"
-#include "seed/served_channels.h"
-#include "timecalc/utc_format.h"
-#include <memory>
-
 #include "catalogue/channel_extents.h"
+#include "seed/served_channels.h"
 #include "serve/availability_answer.h"
 #include "serve/dataselect.h"
-#include "serve/start_page.h"
 #include "serve/fdsn_error.h"
+#include "serve/start_page.h"
 #include "serve/wadl.h"
+#include "timecalc/utc_format.h"
 
 namespace {
 
@@ -58,11 +57,12 @@ ArchiveService::ArchiveService(ServiceSettings settings, CataloguePool& pool,
 HttpReply ArchiveService::Error(int status, const std::string& detail, const HttpRequest& request,
                                 const char* version) const {
     if (status == 204) return Plain(204, "");
-    return Plain(status, FdsnErrorBody(status, detail, settings_.baseUrl + "/", settings_.baseUrl + request.Url(),
-                                       version));
+    return Plain(status, FdsnErrorBody(status, detail, settings_.baseUrl + "/",
+                                       settings_.baseUrl + request.Url(), version));
 }
 
-HttpReply ArchiveService::CatalogueUnavailable(const std::string& driverText, const HttpRequest& request,
+HttpReply ArchiveService::CatalogueUnavailable(const std::string& driverText,
+                                               const HttpRequest& request,
                                                const char* version) const {
     std::string text = driverText;
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -76,23 +76,28 @@ HttpReply ArchiveService::Answer(const HttpRequest& request) {
     const bool availability = StartsWith(path, kAvailabilityPath);
     const char* version = dataselect ? kDataselectVersion : kAvailabilityVersion;
     if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
-        HttpReply reply = Error(405, "method " + request.method + " is not served", request, version);
+        HttpReply reply =
+            Error(405, "method " + request.method + " is not served", request, version);
         reply.headers.emplace_back("Allow", "GET, POST");
         return reply;
     }
     if (path == "/") return StartPage(request, false);
     if (path == "/availability.svg") return StartPage(request, true);
     if (dataselect || availability) {
-        const std::string method = path.substr(std::string(dataselect ? kDataselectPath : kAvailabilityPath).size());
+        const std::string method =
+            path.substr(std::string(dataselect ? kDataselectPath : kAvailabilityPath).size());
         if (method == "version") return Plain(200, std::string(version) + "\n");
         if (method == "application.wadl")
-            return Plain(200,
-                         WadlOf(dataselect ? WadlService::kDataselect : WadlService::kAvailability,
-                                settings_.baseUrl + (dataselect ? kDataselectPath : kAvailabilityPath)),
-                         "application/xml");
+            return Plain(
+                200,
+                WadlOf(dataselect ? WadlService::kDataselect : WadlService::kAvailability,
+                       settings_.baseUrl + (dataselect ? kDataselectPath : kAvailabilityPath)),
+                "application/xml");
         if (dataselect && method == "query") return Query(FdsnService::kDataselect, request);
-        if (availability && method == "query") return Query(FdsnService::kAvailabilityQuery, request);
-        if (availability && method == "extent") return Query(FdsnService::kAvailabilityExtent, request);
+        if (availability && method == "query")
+            return Query(FdsnService::kAvailabilityQuery, request);
+        if (availability && method == "extent")
+            return Query(FdsnService::kAvailabilityExtent, request);
     }
     return Error(404, "no such resource: " + path, request, version);
 }
@@ -128,7 +133,8 @@ HttpReply ArchiveService::Stream(const HttpRequest& request, const FdsnRequest& 
 }
 
 HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request) {
-    const char* version = service == FdsnService::kDataselect ? kDataselectVersion : kAvailabilityVersion;
+    const char* version =
+        service == FdsnService::kDataselect ? kDataselectVersion : kAvailabilityVersion;
     try {
         const FdsnRequest parameters = ParametersOf(service, request);
         auto lease = std::make_shared<CataloguePool::Lease>(pool_.Acquire());
@@ -151,14 +157,16 @@ HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request)
             DataselectParts(parameters, ChannelsWithCodes(catalogue, settings_.codes));
         if (parts.empty()) return Error(parameters.nodataStatus, "no data", request, version);
         double seconds = 0;
-        for (const DataselectPart& part : parts) seconds += ChannelSeconds(part.channel, part.selection);
+        for (const DataselectPart& part : parts)
+            seconds += ChannelSeconds(part.channel, part.selection);
         if (seconds > settings_.maxRequestSeconds)
-            return Error(413,
-                         "the request asks for " + std::to_string(static_cast<long long>(seconds)) +
-                             " channel-seconds, more than the " +
-                             std::to_string(static_cast<long long>(settings_.maxRequestSeconds)) +
-                             " this server answers at once; ask for fewer channels or a shorter window",
-                         request, version);
+            return Error(
+                413,
+                "the request asks for " + std::to_string(static_cast<long long>(seconds)) +
+                    " channel-seconds, more than the " +
+                    std::to_string(static_cast<long long>(settings_.maxRequestSeconds)) +
+                    " this server answers at once; ask for fewer channels or a shorter window",
+                request, version);
         const DataselectSource source{settings_.creator, settings_.dataRoot,
                                       settings_.lockPatience};
         return Stream(request, parameters, version, kMiniseedType, lease,
@@ -200,7 +208,9 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
                     return true;
                 },
                 &error);
-            if (!drawn) return Error(500, "the picture cannot be drawn: " + error, request, kAvailabilityVersion);
+            if (!drawn)
+                return Error(500, "the picture cannot be drawn: " + error, request,
+                             kAvailabilityVersion);
             return Plain(200, std::move(svg), "image/svg+xml");
         }
         StartPageFacts facts;
@@ -221,7 +231,8 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
             if (drawn != plot.Rows().end()) {
                 const int64_t hundredths = plot.CoverageHundredths(drawn->second);
                 char text[32];
-                std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(hundredths / 100),
+                std::snprintf(text, sizeof text, "%lld.%02lld",
+                              static_cast<long long>(hundredths / 100),
                               static_cast<long long>(hundredths % 100));
                 row.coverage = text;
             }
@@ -229,13 +240,16 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
         }
         std::sort(facts.channels.begin(), facts.channels.end(),
                   [](const StartPageChannel& a, const StartPageChannel& b) {
-                      return std::tie(a.codes.network, a.codes.station, a.codes.location, a.codes.channel) <
-                             std::tie(b.codes.network, b.codes.station, b.codes.location, b.codes.channel);
+                      return std::tie(a.codes.network, a.codes.station, a.codes.location,
+                                      a.codes.channel) < std::tie(b.codes.network, b.codes.station,
+                                                                  b.codes.location,
+                                                                  b.codes.channel);
                   });
         if (!facts.channels.empty()) {
             // A minute from the first whole second of the first channel's data.
             const UtcMicros earliest = facts.channels.front().earliestUs;
-            const UtcMicros from = (earliest / kMicrosecondsPerSecond + (earliest % kMicrosecondsPerSecond > 0 ? 1 : 0)) *
+            const UtcMicros from = (earliest / kMicrosecondsPerSecond +
+                                    (earliest % kMicrosecondsPerSecond > 0 ? 1 : 0)) *
                                    kMicrosecondsPerSecond;
             facts.formStart = FormatUtc(from);
             facts.formEnd = FormatUtc(from + 60 * kMicrosecondsPerSecond);

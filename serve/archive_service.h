@@ -21,7 +21,7 @@ struct ServiceSettings {
     double maxRequestSeconds = 365.0 * 86400;  // channel-seconds one request may ask for
     // The longest wait for a run filing a station to end (503 when it runs out).
     std::chrono::milliseconds lockPatience = ExtractRequest().lockPatience;
-    SeedCodeMap codes{"", {}};                 // the SEED codes of the catalogue's channels
+    SeedCodeMap codes{"", {}};  // the SEED codes of the catalogue's channels
     LogLine log;  // where a catalogue failure is told in full (clients learn only that it failed)
 };
 

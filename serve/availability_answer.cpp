@@ -20,7 +20,8 @@ using ChannelName = std::pair<std::string, std::string>;  // STA, CH
 // report.
 class SelectedSeries : public SpanSink {
   public:
-    SelectedSeries(SpanSink* next, std::set<ChannelName> names) : next_(next), names_(std::move(names)) {}
+    SelectedSeries(SpanSink* next, std::set<ChannelName> names)
+        : next_(next), names_(std::move(names)) {}
     void BeginSeries(const SeriesKey& key) override {
         passing_ = names_.count({key.station, key.channel}) > 0;
         if (passing_) next_->BeginSeries(key);
@@ -61,7 +62,8 @@ ReportOrder OrderOf(const std::string& name) {
 
 ReportOptions ReportOptionsOf(const FdsnRequest& request, UtcMicros now) {
     ReportOptions options;
-    options.kind = request.service == FdsnService::kAvailabilityExtent ? ReportKind::kExtent : ReportKind::kSpans;
+    options.kind = request.service == FdsnService::kAvailabilityExtent ? ReportKind::kExtent
+                                                                       : ReportKind::kSpans;
     options.format = FormatOf(request.format);
     options.mergeQuality = request.mergeQuality;
     options.mergeSampleRate = request.mergeSampleRate;
@@ -91,8 +93,9 @@ const char* ContentTypeOf(ReportFormat format) {
 
 MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
                                 const FdsnRequest& request,
-                                const std::vector<ChannelExtent>& catalogue, const SeedCodeMap& codes,
-                                BytePipe& pipe, const std::atomic<bool>& stop) {
+                                const std::vector<ChannelExtent>& catalogue,
+                                const SeedCodeMap& codes, BytePipe& pipe,
+                                const std::atomic<bool>& stop) {
     // Every channel admitted in the catalogue's order first, so that the codes are the ones
     // every request and every server gives.
     ServedChannels served(&codes);
@@ -107,7 +110,8 @@ MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
                          .count();
     const std::unique_ptr<ReportWriter> report =
         MakeReportWriter(ReportOptionsOf(request, now), &served, &out, [](const ServedChannel&) {});
-    const bool holdsQuality = request.quality == 'B' || request.quality == 'D' || request.quality == '*';
+    const bool holdsQuality =
+        request.quality == 'B' || request.quality == 'D' || request.quality == '*';
     for (const Selection& selection : request.selections) {
         if (!holdsQuality) break;
         std::set<ChannelName> names;

@@ -26,5 +26,6 @@ const char* ContentTypeOf(ReportFormat format);
 // match it, cut to its window. Nothing is written when no series is reported.
 MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
                                 const FdsnRequest& request,
-                                const std::vector<ChannelExtent>& catalogue, const SeedCodeMap& codes,
-                                BytePipe& pipe, const std::atomic<bool>& stop);
+                                const std::vector<ChannelExtent>& catalogue,
+                                const SeedCodeMap& codes, BytePipe& pipe,
+                                const std::atomic<bool>& stop);

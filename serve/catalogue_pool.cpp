@@ -41,7 +41,9 @@ CataloguePool::Lease& CataloguePool::Lease::operator=(Lease&& other) noexcept {
     return *this;
 }
 
-CataloguePool::Lease::~Lease() { Return(); }
+CataloguePool::Lease::~Lease() {
+    Return();
+}
 
 void CataloguePool::Lease::Return() {
     if (pool_ != nullptr) pool_->Give(std::move(database_), broken_);

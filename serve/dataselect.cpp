@@ -7,9 +7,9 @@
 #include "catalogue/query_columns.h"
 #include "extract/extract_window.h"
 #include "extract/miniseed_packer.h"
-#include "util/format_text.h"
 #include "serve/pipe_output.h"
 #include "station/station_reading.h"
+#include "util/format_text.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ std::vector<TimeSpan> WindowsOf(CDatabase& database, const std::string& creator,
     }
     if (request.longestOnly && !kept.empty()) {
         // The first of the longest, when several are as long.
-        const auto longest = std::max_element(kept.begin(), kept.end(), [](const TimeSpan& a, const TimeSpan& b) {
-            return a.Length() < b.Length();
-        });
+        const auto longest = std::max_element(
+            kept.begin(), kept.end(),
+            [](const TimeSpan& a, const TimeSpan& b) { return a.Length() < b.Length(); });
         kept = {*longest};
     }
     return kept;
@@ -116,10 +116,10 @@ MakingOutcome WriteDataselect(CDatabase& database, const DataselectSource& sourc
     } catch (const PackingFailure& failure) {
         return {MakingOutcome::Kind::kFailed, "miniSEED packing: " + failure.text};
     } catch (const StationBusy& busy) {
-        return {MakingOutcome::Kind::kStationBusy,
-                FormatText("station %s: a run was still filing it after %g s; try again later",
-                           busy.station.c_str(),
-                           static_cast<double>(busy.patience.count()) / 1000)};
+        return {
+            MakingOutcome::Kind::kStationBusy,
+            FormatText("station %s: a run was still filing it after %g s; try again later",
+                       busy.station.c_str(), static_cast<double>(busy.patience.count()) / 1000)};
     }
     return {};
 }

@@ -12,8 +12,8 @@
 #include "platform/database.h"
 #include "serve/byte_pipe.h"
 #include "serve/fdsn_request.h"
-#include "serve/response_stream.h"
 #include "serve/request_channels.h"
+#include "serve/response_stream.h"
 
 // One channel of a request and the window asked of it.
 struct DataselectPart {

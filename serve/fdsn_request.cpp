@@ -15,9 +15,23 @@ constexpr unsigned kData = 1, kQuery = 2, kExtent = 4;
 constexpr unsigned kAll = kData | kQuery | kExtent;
 
 enum class Kind {
-    kNetwork, kStation, kLocation, kChannel, kStart, kEnd,  // a selection's
-    kQuality, kNodata, kFormat, kMinimumLength, kLongestOnly, kMerge, kMergeGaps, kShow,
-    kLimit, kOrderBy, kIncludeRestricted,
+    kNetwork,
+    kStation,
+    kLocation,
+    kChannel,
+    kStart,
+    kEnd,  // a selection's
+    kQuality,
+    kNodata,
+    kFormat,
+    kMinimumLength,
+    kLongestOnly,
+    kMerge,
+    kMergeGaps,
+    kShow,
+    kLimit,
+    kOrderBy,
+    kIncludeRestricted,
 };
 
 struct Parameter {
@@ -60,7 +74,9 @@ unsigned BitOf(FdsnService service) {
     return 0;
 }
 
-bool IsSelectionKind(Kind kind) { return kind <= Kind::kEnd; }
+bool IsSelectionKind(Kind kind) {
+    return kind <= Kind::kEnd;
+}
 
 const Parameter* Find(FdsnService service, std::string_view name) {
     for (const Parameter& parameter : kParameters) {
@@ -71,16 +87,21 @@ const Parameter* Find(FdsnService service, std::string_view name) {
     return nullptr;
 }
 
-[[noreturn]] void Fail(std::string text) { throw ParameterError{std::move(text)}; }
+[[noreturn]] void Fail(std::string text) {
+    throw ParameterError{std::move(text)};
+}
 
-std::string Quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
+std::string Quoted(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
 
 std::vector<std::string> CodeList(SeedField field, const char* name, std::string_view value) {
     std::vector<std::string> codes;
     size_t from = 0;
     while (true) {
         const size_t comma = value.find(',', from);
-        std::string code(value.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        std::string code(
+            value.substr(from, comma == std::string_view::npos ? comma : comma - from));
         for (char& c : code) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         }
@@ -109,7 +130,8 @@ double Seconds(const char* name, std::string_view value) {
     errno = 0;
     const double seconds = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0)
-        Fail("bad " + std::string(name) + " " + Quoted(value) + ": not a number of seconds, 0 or more");
+        Fail("bad " + std::string(name) + " " + Quoted(value) +
+             ": not a number of seconds, 0 or more");
     return seconds;
 }
 
@@ -119,7 +141,8 @@ bool Boolean(const char* name, std::string_view value) {
     Fail("bad " + std::string(name) + " " + Quoted(value) + ": true or false");
 }
 
-std::string OneOf(const char* name, std::string_view value, std::initializer_list<const char*> allowed) {
+std::string OneOf(const char* name, std::string_view value,
+                  std::initializer_list<const char*> allowed) {
     std::string list;
     for (const char* one : allowed) {
         if (value == one) return one;
@@ -132,7 +155,8 @@ void SetOption(FdsnRequest& request, const Parameter& parameter, std::string_vie
     const char* name = parameter.name;
     switch (parameter.kind) {
         case Kind::kQuality:
-            if (value.size() != 1 || std::string_view("DRQMB*").find(value[0]) == std::string_view::npos)
+            if (value.size() != 1 ||
+                std::string_view("DRQMB*").find(value[0]) == std::string_view::npos)
                 Fail("bad quality " + Quoted(value) + ": one of D, R, Q, M, B, *");
             request.quality = value[0];
             return;
@@ -154,9 +178,10 @@ void SetOption(FdsnRequest& request, const Parameter& parameter, std::string_vie
             size_t from = 0;
             while (true) {
                 const size_t comma = value.find(',', from);
-                const std::string one =
-                    OneOf(name, value.substr(from, comma == std::string_view::npos ? comma : comma - from),
-                          {"samplerate", "quality", "overlap"});
+                const std::string one = OneOf(
+                    name,
+                    value.substr(from, comma == std::string_view::npos ? comma : comma - from),
+                    {"samplerate", "quality", "overlap"});
                 if (one == "samplerate") request.mergeSampleRate = true;
                 if (one == "quality") request.mergeQuality = true;
                 if (one == "overlap") request.mergeOverlap = true;
@@ -186,7 +211,8 @@ void SetOption(FdsnRequest& request, const Parameter& parameter, std::string_vie
                     ? OneOf(name, value,
                             {"nslc_time_quality_samplerate", "latestupdate", "latestupdate_desc",
                              "timespancount", "timespancount_desc"})
-                    : OneOf(name, value, {"nslc_time_quality_samplerate", "latestupdate", "latestupdate_desc"});
+                    : OneOf(name, value,
+                            {"nslc_time_quality_samplerate", "latestupdate", "latestupdate_desc"});
             return;
         case Kind::kIncludeRestricted:
             request.includeRestricted = Boolean(name, value);
@@ -228,8 +254,7 @@ void CheckWindow(const Selection& selection) {
 
 // Marks `parameter` as given; a parameter given twice (by either name) is an error.
 void NoteGiven(std::set<const Parameter*>& given, const Parameter& parameter, std::string_view as) {
-    if (!given.insert(&parameter).second)
-        Fail("parameter " + Quoted(as) + " given more than once");
+    if (!given.insert(&parameter).second) Fail("parameter " + Quoted(as) + " given more than once");
 }
 
 const Parameter& Known(FdsnService service, std::string_view name) {
@@ -321,7 +346,8 @@ FdsnRequest ParsePostBody(FdsnService service, std::string_view body) {
             Fail(where + error.text);
         }
     }
-    if (request.selections.empty()) Fail("the body holds no request line NET STA LOC CHA START END");
+    if (request.selections.empty())
+        Fail("the body holds no request line NET STA LOC CHA START END");
     return request;
 }
 

@@ -17,7 +17,8 @@
 namespace {
 
 // The body of a 413 for a POST body over the limit.
-constexpr const char* kBodyTooLarge = "Error 413: Request Entity Too Large\n\nThe request's body is too large.\n";
+constexpr const char* kBodyTooLarge =
+    "Error 413: Request Entity Too Large\n\nThe request's body is too large.\n";
 
 // The bytes of a streamed response, shared by the request's state and the response.
 struct StreamState {
@@ -48,9 +49,11 @@ std::string ClientOf(MHD_Connection* connection) {
     char text[INET6_ADDRSTRLEN] = "-";
     const sockaddr* address = info->client_addr;
     if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
     } else if (address->sa_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
     }
     return text;
 }
@@ -78,7 +81,9 @@ ssize_t ReadStream(void* cls, uint64_t, char* buffer, size_t max) {
     return MHD_CONTENT_READER_END_WITH_ERROR;
 }
 
-void FreeStream(void* cls) { delete static_cast<std::shared_ptr<StreamState>*>(cls); }
+void FreeStream(void* cls) {
+    delete static_cast<std::shared_ptr<StreamState>*>(cls);
+}
 
 void LogLibraryMessage(void* cls, const char* format, va_list arguments) {
     char text[512];
@@ -122,9 +127,9 @@ MHD_Result Queue(MHD_Connection* connection, HttpServer::Context& context, HttpR
     if (reply.stream) {
         context.stream = std::make_shared<StreamState>();
         context.stream->stream = std::move(reply.stream);
-        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream,
-                                                     new std::shared_ptr<StreamState>(context.stream),
-                                                     FreeStream);
+        response = MHD_create_response_from_callback(
+            MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream,
+            new std::shared_ptr<StreamState>(context.stream), FreeStream);
     } else {
         context.bodyBytes = reply.body.size();
         response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
@@ -135,7 +140,8 @@ MHD_Result Queue(MHD_Connection* connection, HttpServer::Context& context, HttpR
     for (const auto& [name, value] : reply.headers)
         MHD_add_response_header(response, name.c_str(), value.c_str());
     context.status = reply.status;
-    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;
 }
@@ -160,10 +166,9 @@ HttpServer::HttpServer(const HttpLimits& limits, HttpHandler handler, LogLine lo
         throw std::runtime_error("'" + limits.address + "' is not a numeric IPv4 or IPv6 address");
     }
 
-    const MHD_AccessHandlerCallback onRequest = [](void* cls, MHD_Connection* connection,
-                                                   const char* url, const char* method, const char*,
-                                                   const char* uploadData, size_t* uploadSize,
-                                                   void** state) -> MHD_Result {
+    const MHD_AccessHandlerCallback onRequest =
+        [](void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+           const char* uploadData, size_t* uploadSize, void** state) -> MHD_Result {
         auto& server = *static_cast<HttpServer*>(cls);
         if (*state == nullptr) {
             auto* context = new Context;
@@ -223,17 +228,15 @@ HttpServer::HttpServer(const HttpLimits& limits, HttpHandler handler, LogLine lo
     };
 
     daemon_ = MHD_start_daemon(
-        flags, limits.port, nullptr, nullptr, onRequest, this,
-        MHD_OPTION_EXTERNAL_LOGGER, LogLibraryMessage, &log_,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.perClientConnections,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
-        MHD_OPTION_CONNECTION_TIMEOUT, limits.timeoutSeconds,
-        MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
-        MHD_OPTION_END);
+        flags, limits.port, nullptr, nullptr, onRequest, this, MHD_OPTION_EXTERNAL_LOGGER,
+        LogLibraryMessage, &log_, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        limits.perClientConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, limits.timeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED,
+        onCompleted, this, MHD_OPTION_END);
     if (daemon_ == nullptr)
-        throw std::runtime_error("cannot listen on " + limits.address + ":" + std::to_string(limits.port) +
+        throw std::runtime_error("cannot listen on " + limits.address + ":" +
+                                 std::to_string(limits.port) +
                                  " (in use, not an address of this machine, or not allowed)");
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info != nullptr ? info->port : limits.port;

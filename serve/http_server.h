@@ -17,11 +17,11 @@
 struct MHD_Daemon;
 
 struct HttpRequest {
-    std::string method;     // GET, POST, ...
-    std::string path;       // the URL's path, decoded
+    std::string method;        // GET, POST, ...
+    std::string path;          // the URL's path, decoded
     QueryArguments arguments;  // the URL's arguments, decoded, in order
-    std::string body;       // a POST's body
-    std::string client;     // the client's address
+    std::string body;          // a POST's body
+    std::string client;        // the client's address
 
     // The path and its arguments as one URL (for the error body and the log).
     std::string Url() const;
@@ -31,7 +31,7 @@ struct HttpReply {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
-    std::string body;                        // the whole answer, or
+    std::string body;                                          // the whole answer, or
     std::unique_ptr<ResponseStream> stream;  // an answer streamed (chunked) from its pipe
 };
 

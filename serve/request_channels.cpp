@@ -20,8 +20,9 @@ double Seconds(UtcMicros instant) {
 // The window of `selection` within the extent of `channel`, in seconds; empty when they do not
 // meet.
 std::pair<double, double> Overlap(const RequestChannel& channel, const Selection& selection) {
-    const double from = selection.start ? std::max(Seconds(*selection.start), channel.catalogue.earliest)
-                                        : channel.catalogue.earliest;
+    const double from = selection.start
+                            ? std::max(Seconds(*selection.start), channel.catalogue.earliest)
+                            : channel.catalogue.earliest;
     const double to = selection.end ? std::min(Seconds(*selection.end), channel.catalogue.latest)
                                     : channel.catalogue.latest;
     return {from, to};
@@ -37,15 +38,16 @@ std::vector<RequestChannel> ChannelsWithCodes(const std::vector<ChannelExtent>& 
         const ChannelCodes& codes = served.Admit(extent.station, extent.channel);
         if (codes.codes) channels.push_back({extent, *codes.codes});
     }
-    std::sort(channels.begin(), channels.end(), [](const RequestChannel& a, const RequestChannel& b) {
-        return std::tie(a.codes.network, a.codes.station, a.codes.location, a.codes.channel) <
-               std::tie(b.codes.network, b.codes.station, b.codes.location, b.codes.channel);
-    });
+    std::sort(
+        channels.begin(), channels.end(), [](const RequestChannel& a, const RequestChannel& b) {
+            return std::tie(a.codes.network, a.codes.station, a.codes.location, a.codes.channel) <
+                   std::tie(b.codes.network, b.codes.station, b.codes.location, b.codes.channel);
+        });
     return channels;
 }
 
 std::vector<RequestChannel> MatchingChannels(const std::vector<RequestChannel>& channels,
-                                            const Selection& selection) {
+                                             const Selection& selection) {
     std::vector<RequestChannel> matching;
     for (const RequestChannel& channel : channels) {
         if (!AnyMatches(selection.networks, channel.codes.network) ||

@@ -15,13 +15,13 @@ struct StartPageChannel {
     SeedCodes codes;
     std::string earliest, latest;  // UTC text
     int64_t earliestUs = 0;
-    std::string coverage;          // percent, "86.66"
+    std::string coverage;  // percent, "86.66"
 };
 
 struct StartPageFacts {
     std::vector<StartPageChannel> channels;  // in order of their codes
-    std::vector<ServedChannel> unserved;  // the catalogue's channels without codes, and why
-    std::string baseUrl;  // without a trailing "/"
+    std::vector<ServedChannel> unserved;     // the catalogue's channels without codes, and why
+    std::string baseUrl;                     // without a trailing "/"
     // The form's first window (a minute of the first channel's data).
     std::string formStart, formEnd;
 };

@@ -45,5 +45,6 @@ std::string WadlOf(WadlService service, const std::string& serviceUrl) {
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\n"
            "  <resources base=\"" +
            serviceUrl + "\">\n" + resources + PlainResource("version", "text/plain") +
-           PlainResource("application.wadl", "application/xml") + "  </resources>\n</application>\n";
+           PlainResource("application.wadl", "application/xml") +
+           "  </resources>\n</application>\n";
 }

@@ -4,8 +4,8 @@
 //
 // Reads the whole INPUT file in one read (as the run reads the recorder file) and writes
 // BYTES bytes to OUTPUT (created or cut to nothing) in writes of PIECE_BYTES bytes (default:
-// as many float samples as one channel buffer of the writer holds), taken from the data read. The output is closed and checked,
-// never synced, as the run leaves its segment files.
+// as many float samples as one channel buffer of the writer holds), taken from the data read. The
+// output is closed and checked, never synced, as the run leaves its segment files.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
     const char* inputPath = argv[1];
     const char* outputPath = argv[2];
     const long long total = ParseCount(argv[3]);
-    const long long piece =
-        argc == 5 ? ParseCount(argv[4]) : kSegmentBufferCapacity * static_cast<long long>(sizeof(float));
+    const long long piece = argc == 5
+                                ? ParseCount(argv[4])
+                                : kSegmentBufferCapacity * static_cast<long long>(sizeof(float));
     if (total < 0 || piece <= 0) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
             wrapped = std::make_unique<char[]>(n);  // an input shorter than one piece
             source = wrapped.get();
         }
-        if (platform::WriteFull(output.Get(), source, n) != 0) return Fail("cannot write", outputPath);
+        if (platform::WriteFull(output.Get(), source, n) != 0)
+            return Fail("cannot write", outputPath);
         left -= static_cast<long long>(n);
     }
     if (output.Close() != 0) return Fail("cannot close", outputPath);

@@ -55,7 +55,8 @@ Function Next(const char* name) {
 extern "C" {
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
-    static const auto next = Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
+    static const auto next =
+        Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLExecDirect");
     ++gExecutions;
     return next(statement, text, length);
 }
@@ -67,7 +68,8 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
 }
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
-    static const auto next = Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
+    static const auto next =
+        Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>("SQLPrepare");
     ++gPrepares;
     return next(statement, text, length);
 }

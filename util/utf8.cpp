@@ -61,7 +61,8 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
     }
     const auto lead = static_cast<unsigned char>(s[pos]);
     uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
+    for (size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
     pos += length;
     return static_cast<char32_t>(c);
 }

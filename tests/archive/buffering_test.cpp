@@ -61,8 +61,8 @@ TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
             EXPECT_EQ(before, std::vector<CatalogueRow>{});
         } else {
             EXPECT_EQ(before,
-                      (std::vector<CatalogueRow>{WriterRow(
-                          c.station, "BHZ", cpath, 100, kFeb1st2003At071500_25, c.catalogued)}));
+                      (std::vector<CatalogueRow>{WriterRow(c.station, "BHZ", cpath, 100,
+                                                           kFeb1st2003At071500_25, c.catalogued)}));
         }
         if (c.onDisk > 0) {
             EXPECT_EQ(FileBytes(cpath).size(), 512 + 4 * 100 * c.onDisk);
@@ -78,7 +78,7 @@ TEST_P(BufferingTest, SeriesGoesInChunksOf5000AndTheLastWaitsForFlushAll) {
         EXPECT_EQ(buffer.m_bufferDuration, 0);
         EXPECT_EQ(RowsOf(c.station),
                   (std::vector<CatalogueRow>{WriterRow(c.station, "BHZ", cpath, 100,
-                                                        kFeb1st2003At071500_25, c.count / 100.0)}));
+                                                       kFeb1st2003At071500_25, c.count / 100.0)}));
         EXPECT_EQ(FileBytes(cpath).substr(512), LittleEndianBytes(samples));
     }
 }

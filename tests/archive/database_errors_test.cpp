@@ -7,8 +7,8 @@
 
 #include "archive/archive_writer.h"
 #include "tests/support/console_capture.h"
-#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
+#include "tests/support/writer_rows.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
+#include "tests/support/writer_rows.h"
 
 namespace {
 

@@ -312,8 +312,8 @@ TEST_P(FlushFaultTest, RowPointingOutOfTheDataRootIsNotWrittenThrough) {
     const std::vector<float> samples = Ramp(4);
     File(*writer, "ABC", 1, samples);
     EXPECT_EQ(Messages(), std::vector<std::string>{"ERROR: catalogued file '" + archive +
-                                                  "/../outside.bin' lies outside the data root, "
-                                                  "not appended"});
+                                                   "/../outside.bin' lies outside the data root, "
+                                                   "not appended"});
     EXPECT_EQ(testsupport::ReadFileBytes(outside), std::string(1000, 'x'));
     EXPECT_EQ(testsupport::ReadFileBytes(archive + "/ABC/07/01022003-071501-BHZ.ABC").substr(512),
               LittleEndianBytes(samples));

@@ -37,8 +37,8 @@ TEST_P(FlushTest, TwoMinuteRecordingIsOneFilePerChannel) {
     std::vector<CatalogueRow> expected;
     for (const char* ch : channels) {
         expected.push_back(WriterRow("ABC", ch,
-                                      std::string("ABC\\07\\01022003-071500-") + ch + ".ABC", 100,
-                                      kFeb1st2003At071500_25, 120));
+                                     std::string("ABC\\07\\01022003-071500-") + ch + ".ABC", 100,
+                                     kFeb1st2003At071500_25, 120));
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Rows(), expected);
@@ -91,10 +91,10 @@ TEST_P(FlushTest, PieceWithinOnePeriodOfTheSegmentEndIsAppended) {
             EXPECT_EQ(FileBytes(c.files[0]),
                       header + LittleEndianBytes(first) + LittleEndianBytes(second));
             const std::vector<CatalogueRow> rows = Rows();
-            EXPECT_EQ(std::count(
-                          rows.begin(), rows.end(),
-                          WriterRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 3.5)),
-                      1);
+            EXPECT_EQ(
+                std::count(rows.begin(), rows.end(),
+                           WriterRow(c.station, "BHZ", c.files[0], 4, kFeb1st2003At071500_25, 3.5)),
+                1);
         } else {
             EXPECT_EQ(FileBytes(c.files[0]), header + LittleEndianBytes(first));
             EXPECT_EQ(FileBytes(c.files[1]),

@@ -143,9 +143,9 @@ TEST_P(KeptRowTest, RowLagsItsFileByABoundedNumberOfFlushes) {
     }
     EXPECT_EQ(written, 3);  // created, then written twice while the segment grew
     writer->FlushAll();
-    EXPECT_EQ(Rows(), (std::vector<CatalogueRow>{WriterRow("ABC", "BHZ", cpath, rate,
-                                                            kFeb1st2003At071500_25,
-                                                            pieces * kPiece / rate)}));
+    EXPECT_EQ(Rows(),
+              (std::vector<CatalogueRow>{WriterRow(
+                  "ABC", "BHZ", cpath, rate, kFeb1st2003At071500_25, pieces * kPiece / rate)}));
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(KeptRowTest);

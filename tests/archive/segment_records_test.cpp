@@ -10,13 +10,13 @@
 #include "archive/archive_writer.h"
 #include "platform/ctime.h"
 #include "tests/support/console_capture.h"
-#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
+#include "tests/support/writer_rows.h"
 
 namespace {
 
-using testsupport::StoredRow;
 using testsupport::CatalogueRow;
+using testsupport::StoredRow;
 
 class SegmentRecordsTest : public testsupport::CatalogueTest {
   protected:
@@ -95,8 +95,8 @@ TEST_P(SegmentRecordsTest, UpdateAfterFindWritesTheRowAsTheCatalogueHoldsItThen)
         CArchiveWriter writer(&database_, kCreatorName);
         std::string foundPath;
         double tbegin = 0, tqty = 0;
-        ASSERT_TRUE(writer.FindAppendableSegment("ABC", "BHZ", 100, 1044083760, 10, 60,
-                                                 &foundPath, &tbegin, &tqty));
+        ASSERT_TRUE(writer.FindAppendableSegment("ABC", "BHZ", 100, 1044083760, 10, 60, &foundPath,
+                                                 &tbegin, &tqty));
         for (const std::string& sql : c.meanwhile) Catalogue().Execute(sql);
 
         testsupport::ConsoleCapture console;
@@ -104,8 +104,9 @@ TEST_P(SegmentRecordsTest, UpdateAfterFindWritesTheRowAsTheCatalogueHoldsItThen)
 
         auto rows = Catalogue().Rows();
         for (auto& row : rows) row.lddate = found.lddate;
-        std::sort(rows.begin(), rows.end(),
-                  [](const CatalogueRow& a, const CatalogueRow& b) { return a.creater < b.creater; });
+        std::sort(rows.begin(), rows.end(), [](const CatalogueRow& a, const CatalogueRow& b) {
+            return a.creater < b.creater;
+        });
         EXPECT_EQ(rows, c.expected);
     }
 }

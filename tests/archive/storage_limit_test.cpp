@@ -13,9 +13,9 @@
 #include "platform/file_io.h"
 #include "segment/segment_path.h"
 #include "tests/support/console_capture.h"
-#include "tests/support/writer_rows.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/writer_rows.h"
 
 namespace {
 
@@ -120,24 +120,29 @@ TEST_P(StorageLimitTest, FollowsTheWritersOwnRowsBetweenChecksAndDeletesOnlyOnAF
         std::vector<int> remaining;
     };
     const Case cases[] = {
-        {"a third segment added: at the limit", nullptr,
+        {"a third segment added: at the limit",
+         nullptr,
          [](CArchiveWriter& writer, const std::string& root) {
              std::ofstream(DiskPathOf(root, PathOf(3))) << "segment";
              writer.AddSegmentRecord(PathOf(3).c_str(), "ABC", "BHZ", 3000, 10, 100, 1, 3);
          },
-         "oldest", {2, 3}},
-        {"the second lengthened past the limit", nullptr,
+         "oldest",
+         {2, 3}},
+        {"the second lengthened past the limit",
+         nullptr,
          [](CArchiveWriter& writer, const std::string&) {
              writer.UpdateSegmentRecord(PathOf(2).c_str(), "ABC", "BHZ", 2000, 25, 100, 1, 3);
          },
-         "oldest", {2}},
+         "oldest",
+         {2}},
         {"the second's row deleted by someone else, then a third added: under the limit",
          "delete from FILELIST where tbegin=2000",
          [](CArchiveWriter& writer, const std::string& root) {
              std::ofstream(DiskPathOf(root, PathOf(3))) << "segment";
              writer.AddSegmentRecord(PathOf(3).c_str(), "ABC", "BHZ", 3000, 10, 100, 1, 3);
          },
-         "", {1, 3}},
+         "",
+         {1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

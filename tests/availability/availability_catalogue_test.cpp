@@ -250,7 +250,8 @@ TEST_P(AvailabilityCatalogueTest, EveryFormatAsWritten) {
          "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
          "  \"version\": 1.0,\n"
          "  \"datasources\": [\n"
-         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": "
+         "\"BHZ\", "
          "\"quality\": \"D\", \"samplerate\": 100.0, \"timespans\": [\n"
          "      [\"2003-02-01T07:15:00.000000Z\", \"2003-02-01T07:16:00.000000Z\"],\n"
          "      [\"2003-02-01T07:16:30.000000Z\", \"2003-02-01T07:17:30.000000Z\"]\n"
@@ -262,10 +263,12 @@ TEST_P(AvailabilityCatalogueTest, EveryFormatAsWritten) {
          "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
          "  \"version\": 1.0,\n"
          "  \"datasources\": [\n"
-         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": "
+         "\"BHZ\", "
          "\"quality\": \"D\", \"samplerate\": 100.0, "
          "\"earliest\": \"2003-02-01T07:15:00.000000Z\", "
-         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": \"2003-02-01T08:00:00.000000Z\", "
+         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": "
+         "\"2003-02-01T08:00:00.000000Z\", "
          "\"timespanCount\": 2, \"restriction\": \"OPEN\", \"coverage\": 80.0}\n"
          "  ]\n"
          "}\n"},
@@ -274,13 +277,15 @@ TEST_P(AvailabilityCatalogueTest, EveryFormatAsWritten) {
          "  \"created\": \"2003-02-01T07:15:00.000000Z\",\n"
          "  \"version\": 1.0,\n"
          "  \"datasources\": [\n"
-         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": \"BHZ\", "
+         "    {\"network\": \"XX\", \"station\": \"ABC\", \"location\": \"\", \"channel\": "
+         "\"BHZ\", "
          "\"quality\": \"D\", \"samplerate\": 100.0, \"gaps\": [\n"
          "      {\"start\": \"2003-02-01T07:16:00.000000Z\", "
          "\"end\": \"2003-02-01T07:16:30.000000Z\", \"seconds\": 30.0, "
          "\"missingSamples\": 3000}\n"
          "    ], \"earliest\": \"2003-02-01T07:15:00.000000Z\", "
-         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": \"2003-02-01T08:00:00.000000Z\", "
+         "\"latest\": \"2003-02-01T07:17:30.000000Z\", \"updated\": "
+         "\"2003-02-01T08:00:00.000000Z\", "
          "\"timespanCount\": 2, \"coverage\": 80.0}\n"
          "  ]\n"
          "}\n"},
@@ -313,7 +318,6 @@ TEST_P(AvailabilityCatalogueTest, EveryFormatAsWritten) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(Text(Request("ABC"), c.kind, c.format), c.expected);
     }
-
 }
 
 // A channel whose names are no SEED codes, and one that would take another's codes, are left
@@ -328,12 +332,12 @@ TEST_P(AvailabilityCatalogueTest, ChannelsWithoutCodesAreLeftOutAndNamed) {
         ServedChannels channels(&codes);
         std::vector<std::string> leftOut;
         std::ostringstream out;
-        auto writer = MakeReportWriter(
-            availability_test::Options(ReportKind::kExtent, format), &channels, &out,
-            [&](const ServedChannel& channel) {
-                leftOut.push_back(channel.name.station + " " + channel.name.channel + ": " +
-                                  channel.codes.reason);
-            });
+        auto writer = MakeReportWriter(availability_test::Options(ReportKind::kExtent, format),
+                                       &channels, &out, [&](const ServedChannel& channel) {
+                                           leftOut.push_back(channel.name.station + " " +
+                                                             channel.name.channel + ": " +
+                                                             channel.codes.reason);
+                                       });
         ASSERT_TRUE(ReadAvailability(&streaming_, Request(std::nullopt), writer.get()).read);
         EXPECT_EQ(writer->SeriesReported(), 1);
         const Table table = format == ReportFormat::kText ? TextTable(out.str())
@@ -377,15 +381,16 @@ TEST_P(AvailabilityCatalogueTest, RowsWithoutUsableRateOrTimesAreSkippedAndCount
           Row("ABC", "BHZ", 100, 1e300, 60)});
     Catalogue().Execute(
         "INSERT INTO FILELIST (STA, SPS, CH, CREATER, TBEGIN, TQTY) VALUES "
-        "('ABC', 100, 'BHZ', '" + std::string(kCreatorName) + "', NULL, 60), ('ABC', NULL, 'BHZ', '" +
-        kCreatorName + "', 0, 60)");
+        "('ABC', 100, 'BHZ', '" +
+        std::string(kCreatorName) + "', NULL, 60), ('ABC', NULL, 'BHZ', '" + kCreatorName +
+        "', 0, 60)");
     AvailabilityResult result;
     int64_t reported = 0;
-    EXPECT_EQ(Report(&streaming_, Request(), ReportKind::kSpans, ReportFormat::kText, &result,
-                     &reported),
-              kSpansHeader +
-                  "XX       ABC     --       BHZ     D       100        2003-02-01T07:15:00.000000Z "
-                  "2003-02-01T07:16:00.000000Z\n");
+    EXPECT_EQ(
+        Report(&streaming_, Request(), ReportKind::kSpans, ReportFormat::kText, &result, &reported),
+        kSpansHeader +
+            "XX       ABC     --       BHZ     D       100        2003-02-01T07:15:00.000000Z "
+            "2003-02-01T07:16:00.000000Z\n");
     EXPECT_EQ(result.rowsSkipped, 6);
     EXPECT_EQ(reported, 1);
 }

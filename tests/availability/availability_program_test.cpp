@@ -149,8 +149,8 @@ TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
         args.insert(args.end(), {"--format", "json"});
         const ProgramResult result = Archive(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        files.push_back(folder_.dir.Write("report-" + std::to_string(files.size()) + ".json",
-                                          result.out));
+        files.push_back(
+            folder_.dir.Write("report-" + std::to_string(files.size()) + ".json", result.out));
     }
     const ProgramResult valid = ValidateFdsnAvailabilityJson(files);
     EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
@@ -162,8 +162,9 @@ TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
         "\"timespans\": [[\"2003-02-01T07:15:00.250000Z\", \"2003-02-01T07:16:30.250000Z\"]]}]}");
     const ProgramResult refused = ValidateFdsnAvailabilityJson({earlier});
     EXPECT_EQ(refused.exitCode, 1);
-    for (const char* fault : {"'version' is a required property", "'network' is a required property",
-                              "'location' is a required property"})
+    for (const char* fault :
+         {"'version' is a required property", "'network' is a required property",
+          "'location' is a required property"})
         EXPECT_NE(refused.out.find(fault), std::string::npos) << refused.out;
 }
 
@@ -172,7 +173,7 @@ TEST_P(AvailabilityProgram, JsonDocumentsFollowTheFdsnSchema) {
 TEST_P(AvailabilityProgram, CodesFromTheConfiguration) {
     FileArchiveWithGaps();
     const struct {
-        const char* keys;      // added to the section of ABC
+        const char* keys;  // added to the section of ABC
         int status;
         const char* firstLine;  // of the extent, after the header
         std::string err;

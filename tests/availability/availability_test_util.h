@@ -13,9 +13,9 @@
 
 #include "availability/availability.h"
 #include "availability/report.h"
+#include "catalogue/creator_name.h"
 #include "seed/seed_code_map.h"
 #include "seed/served_channels.h"
-#include "catalogue/creator_name.h"
 #include "tests/support/odbc_fixture.h"
 #include "tests/support/writer_rows.h"
 

@@ -25,8 +25,8 @@ struct TestRow {
 // Station ABC: BHZ at 100 samples per second with a gap of 30 s and one of 5 s, written on
 // three days; BHZ at 200 overlapping two of its spans; BHN whole.
 const TestRow kRows[] = {
-    {"BHN", 100, 0, 200, 20030201080000},  {"BHZ", 100, 0, 60, 20030201080000},
-    {"BHZ", 100, 90, 150, 20030203080000}, {"BHZ", 100, 155, 200, 20030202080000},
+    {"BHN", 100, 0, 200, 20030201080000},   {"BHZ", 100, 0, 60, 20030201080000},
+    {"BHZ", 100, 90, 150, 20030203080000},  {"BHZ", 100, 155, 200, 20030202080000},
     {"BHZ", 200, 140, 170, 20030201090000},
 };
 
@@ -88,9 +88,9 @@ TEST(ReportOptions, WhatAServerAsksFor) {
         ReportOptions options;
         std::vector<std::string> lines;
     } cases[] = {
-        {"as the series come", options(ReportKind::kSpans, [](ReportOptions&) {}),
-         {"BHN@100 0-200", "BHZ@100 0-60", "BHZ@100 90-150", "BHZ@100 155-200",
-          "BHZ@200 140-170"}},
+        {"as the series come",
+         options(ReportKind::kSpans, [](ReportOptions&) {}),
+         {"BHN@100 0-200", "BHZ@100 0-60", "BHZ@100 90-150", "BHZ@100 155-200", "BHZ@200 140-170"}},
         {"merge=samplerate: a channel's rates as one, without the column",
          options(ReportKind::kSpans, [](ReportOptions& o) { o.mergeSampleRate = true; }),
          {"BHN 0-200", "BHZ 0-60", "BHZ 90-200"}},
@@ -109,13 +109,13 @@ TEST(ReportOptions, WhatAServerAsksFor) {
                      o.showLatestUpdate = true;
                  }),
          {"BHN@100 0-200 u=02-01T08", "BHZ@100 0-200 u=02-03T08", "BHZ@200 140-170 u=02-01T09"}},
-        {"limit", options(ReportKind::kSpans, [](ReportOptions& o) { o.limit = 2; }),
+        {"limit",
+         options(ReportKind::kSpans, [](ReportOptions& o) { o.limit = 2; }),
          {"BHN@100 0-200", "BHZ@100 0-60"}},
         {"orderby=latestupdate_desc, equal ones as they came",
          options(ReportKind::kSpans,
                  [](ReportOptions& o) { o.order = ReportOrder::kLatestUpdateDescending; }),
-         {"BHZ@100 90-150", "BHZ@100 155-200", "BHZ@200 140-170", "BHN@100 0-200",
-          "BHZ@100 0-60"}},
+         {"BHZ@100 90-150", "BHZ@100 155-200", "BHZ@200 140-170", "BHN@100 0-200", "BHZ@100 0-60"}},
         {"orderby=latestupdate with a limit: the oldest",
          options(ReportKind::kSpans,
                  [](ReportOptions& o) {
@@ -123,7 +123,8 @@ TEST(ReportOptions, WhatAServerAsksFor) {
                      o.limit = 3;
                  }),
          {"BHN@100 0-200", "BHZ@100 0-60", "BHZ@200 140-170"}},
-        {"extent", options(ReportKind::kExtent, [](ReportOptions&) {}),
+        {"extent",
+         options(ReportKind::kExtent, [](ReportOptions&) {}),
          {"BHN@100 0-200 u=02-01T08 n=1 c=100.00", "BHZ@100 0-200 u=02-03T08 n=3 c=82.50",
           "BHZ@200 140-170 u=02-01T09 n=1 c=100.00"}},
         {"extent, orderby=timespancount_desc",

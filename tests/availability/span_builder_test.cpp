@@ -40,7 +40,8 @@ class EventSink : public SpanSink {
     static std::string Seconds(UtcMicros us) {
         if (us % kSecond == 0) return std::to_string(us / kSecond);
         std::string fraction = std::to_string(us % kSecond);
-        return std::to_string(us / kSecond) + "." + std::string(6 - fraction.size(), '0') + fraction;
+        return std::to_string(us / kSecond) + "." + std::string(6 - fraction.size(), '0') +
+               fraction;
     }
 };
 

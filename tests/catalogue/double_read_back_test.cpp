@@ -1,5 +1,7 @@
 // DoubleReadBack: what a double written into a row reads back as, on each catalogue driver.
 
+#include "catalogue/double_read_back.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,6 @@
 
 #include "archive/archive_writer.h"
 #include "catalogue/creator_name.h"
-#include "catalogue/double_read_back.h"
 #include "catalogue/segment_rows.h"
 #include "tests/support/odbc_fixture.h"
 

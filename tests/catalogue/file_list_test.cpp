@@ -9,14 +9,14 @@
 #include <string>
 
 #include "catalogue/creator_name.h"
+#include "tests/support/odbc_fixture.h"
 #include "tests/support/scoped_time_zone.h"
 #include "tests/support/writer_rows.h"
-#include "tests/support/odbc_fixture.h"
 
 namespace {
 
-using testsupport::StoredRow;
 using testsupport::CatalogueRow;
+using testsupport::StoredRow;
 
 class FileListTest : public testsupport::CatalogueTest {};
 

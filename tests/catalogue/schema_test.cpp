@@ -66,9 +66,8 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
     const std::string creator = kCreatorName, station = "ABC", channel = "BHZ";
     const std::string path = "ABC\\07\\01022003-071500-BHZ.ABC";
     SQL_TIMESTAMP_STRUCT now{2003, 2, 1, 7, 16, 0, 0};
-    const std::vector<SqlParameter> row = {
-        station, 100.0, int32_t{1}, path, int32_t{3}, channel, creator, now, 1044083700.0, 50.0,
-        int32_t{512}};
+    const std::vector<SqlParameter> row = {station, 100.0, int32_t{1},   path, int32_t{3},  channel,
+                                           creator, now,   1044083700.0, 50.0, int32_t{512}};
     struct Case {
         const char* what;
         std::string sql;

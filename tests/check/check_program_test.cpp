@@ -347,10 +347,9 @@ TEST_P(Check, StatusesAndTheStationsChecked) {
     const ProgramResult noStation = Archive({"check", "NOPE"});
     EXPECT_EQ(noStation.exitCode, 8);
     EXPECT_EQ(noStation.out, "");
-    EXPECT_EQ(noStation.err,
-              "korvane-archive: station NOPE: no rows of " + std::string(kCreatorName) +
-                  " and no directory '" +
-                  folder_.Archive() + "/NOPE'\n");
+    EXPECT_EQ(noStation.err, "korvane-archive: station NOPE: no rows of " +
+                                 std::string(kCreatorName) + " and no directory '" +
+                                 folder_.Archive() + "/NOPE'\n");
     folder_.dir.Write("bad.ini", "[DATABASE]\nODBC=NoSuchSource\nUSER=u\nPASSWORD=secret\n");
     const ProgramResult noCatalogue = Archive({"check", "--ini", "bad.ini"});
     EXPECT_EQ(noCatalogue.exitCode, 8);
@@ -491,9 +490,9 @@ TEST_P(Check, NothingOutsideTheDataRootIsTouchedAndALookChangesNothing) {
         std::vector<std::string> stations;
         for (const std::string& line : Lines(result.out))
             if (line.starts_with("summary\t")) stations.push_back(line.substr(8, 3));
-        const std::vector<std::string> checked =
-            args.back() == "LNK" ? std::vector<std::string>{"LNK"}
-                                 : std::vector<std::string>{"ABC", "LNK"};
+        const std::vector<std::string> checked = args.back() == "LNK"
+                                                     ? std::vector<std::string>{"LNK"}
+                                                     : std::vector<std::string>{"ABC", "LNK"};
         EXPECT_EQ(stations, checked);
         std::map<std::string, std::string> now = Tree(folder_.dir.Path());
         // A repair of ABC takes its lock, and creates its lock file as korvane does.
@@ -516,8 +515,7 @@ TEST_P(Check, OverlapsAreFoundAndSecondCopiesRemoved) {
     const std::string copy = Segment("071530", "BHZ"), copyN = Segment("071530", "BHN");
     const std::string kept = Segment("071500", "BHZ"), keptN = Segment("071500", "BHN");
     const std::string span = "[2003-02-01T07:15:30.000000Z, 2003-02-01T07:15:50.000000Z) overlaps ";
-    const std::string keptSpan =
-        " [2003-02-01T07:15:00.000000Z, 2003-02-01T07:15:50.000000Z)";
+    const std::string keptSpan = " [2003-02-01T07:15:00.000000Z, 2003-02-01T07:15:50.000000Z)";
     const struct {
         uint64_t seed;  // of the recording filed again: 2 is the one appended before
         int status;

@@ -23,8 +23,8 @@ class SampleCover : public ::testing::Test {
                         double sps = 100) {
         std::string bytes(512, 'h');
         for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), 4);
-        HeldSegment segment{dir_.Write(name, bytes), tbegin, sps,
-                            static_cast<int64_t>(values.size()), {}};
+        HeldSegment segment{
+            dir_.Write(name, bytes), tbegin, sps, static_cast<int64_t>(values.size()), {}};
         struct stat status {};
         EXPECT_EQ(stat(segment.diskPath.c_str(), &status), 0);
         segment.file = {status.st_dev, status.st_ino, status.st_size};
@@ -50,7 +50,9 @@ TEST_F(SampleCover, EverySampleMustBeHeldTheSameAtItsTime) {
         {"one sample differs", Segment("c", t + 0.02, {3, 4, 0}), {&kept}, false},
         {"beyond the others", Segment("d", t + 0.07, {8, 9, 10}), {&kept, &next}, false},
         {"a gap between them", Segment("e", t + 0.04, {5, 6, 7}), {&kept}, false},
-        {"a microsecond and more off their times", Segment("f", t + 0.020002, {3, 4}), {&kept},
+        {"a microsecond and more off their times",
+         Segment("f", t + 0.020002, {3, 4}),
+         {&kept},
          false},
         {"another rate", Segment("g", t + 0.02, {3, 4}, 50), {&kept}, false},
         {"nothing to hold it", Segment("h", t, {1}), {}, false},

@@ -3,6 +3,8 @@
 // and a last line of its own, after every message of the run; messages that lose nothing leave
 // the status at 0.
 
+#include "recorder/filing_status.h"
+
 #include <stdio.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "catalogue/creator_name.h"
-#include "recorder/filing_status.h"
 #include "tests/support/program_runner.h"
 
 namespace testsupport {

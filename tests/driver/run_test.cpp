@@ -48,7 +48,9 @@ TEST(Run, FewerThanTwoArgumentsPrintOnlyTheUsageLine) {
 
 TEST(Run, UnknownDataSourcePrintsDriverTextAndNeverThePassword) {
     KorvaneFolder folder;
-    folder.dir.Write("korvane.ini", "[DATABASE]\nODBC=NOSUCHDSN\nUSER=KRO\nPASSWORD=Sup3rS3cret\n[DATA]\nDIR=/x\n");
+    folder.dir.Write(
+        "korvane.ini",
+        "[DATABASE]\nODBC=NOSUCHDSN\nUSER=KRO\nPASSWORD=Sup3rS3cret\n[DATA]\nDIR=/x\n");
     ProgramResult result = folder.Run({"rec.dat", "ABC"});
     EXPECT_EQ(result.exitCode, ExitCode(kCatalogueNotOpened));
     EXPECT_EQ(result.out, kBanner +
@@ -60,7 +62,7 @@ TEST(Run, UnknownDataSourcePrintsDriverTextAndNeverThePassword) {
 }
 
 class RunOnCatalogue : public CatalogueTest {
-protected:
+  protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -133,7 +135,11 @@ TEST_P(RunOnCatalogue, RecorderPathThatIsNotARegularFile) {
         std::string path;
         int exitCode;
     } const cases[] = {
-        {"fifo", ExitCode(kRecordingNotOpened)}, {"/dev/zero", ExitCode(kRecordingNotOpened)}, {"/dev/null", ExitCode(kRecordingNotOpened)}, {"socket", ExitCode(kRecordingNotOpened)}, {"link.dat", 0},
+        {"fifo", ExitCode(kRecordingNotOpened)},
+        {"/dev/zero", ExitCode(kRecordingNotOpened)},
+        {"/dev/null", ExitCode(kRecordingNotOpened)},
+        {"socket", ExitCode(kRecordingNotOpened)},
+        {"link.dat", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -164,12 +170,23 @@ TEST_P(RunOnCatalogue, HeaderAndStationFailures) {
         int exitCode;
         const char* lastLines;
     } const cases[] = {
-        {"short header", {"short.dat", "ABC"}, ExitCode(kRecordingUnreadable), "Read header...\nERROR: read file short.dat!!!\n"},
-        {"station not in file", {"rec.dat", "XYZ"}, ExitCode(kStationNotInRecording),
-         "ERROR: in file rec.dat not found data for XYZ station\n or file is not BAIKAL-format!!!\n"},
-        {"lower-case station", {"rec.dat", "abc"}, ExitCode(kStationNotInRecording),
-         "ERROR: in file rec.dat not found data for abc station\n or file is not BAIKAL-format!!!\n"},
-        {"name cut to 31 before the check", {"rec.dat", "ABC" + std::string(40, 'Q')}, ExitCode(kStationNotInRecording),
+        {"short header",
+         {"short.dat", "ABC"},
+         ExitCode(kRecordingUnreadable),
+         "Read header...\nERROR: read file short.dat!!!\n"},
+        {"station not in file",
+         {"rec.dat", "XYZ"},
+         ExitCode(kStationNotInRecording),
+         "ERROR: in file rec.dat not found data for XYZ station\n or file is not "
+         "BAIKAL-format!!!\n"},
+        {"lower-case station",
+         {"rec.dat", "abc"},
+         ExitCode(kStationNotInRecording),
+         "ERROR: in file rec.dat not found data for abc station\n or file is not "
+         "BAIKAL-format!!!\n"},
+        {"name cut to 31 before the check",
+         {"rec.dat", "ABC" + std::string(40, 'Q')},
+         ExitCode(kStationNotInRecording),
          "ERROR: in file rec.dat not found data for ABCQQQQQQQQQQQQQQQQQQQQQQQQQQQQ station\n"
          " or file is not BAIKAL-format!!!\n"},
     };
@@ -199,22 +216,21 @@ TEST_P(RunOnCatalogue, SuccessfulRunTranscriptInOrder) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     const std::string archive = folder.Archive();
-    EXPECT_EQ(result.out,
-              kBanner + "Connect to DB:DSN=" + Catalogue().Dsn() + ";UID=" + Catalogue().Uid() +
-                  ";PWD=***; DATA=" + archive +
-                  "...\n"
-                  "Convert file rec.dat (sta=ABC)...\n"
-                  "Read header...\n"
-                  "System (Baikal ADC v5) => ABC\n"
-                  "year mnt day |  h-mi-s  |  sps   \tnch  data_len  nsamp\n"
-                  "2005   3   1 | 12-30-15 | 100.00\t 3\t 2\t100\n"
-                  " Ch\tcalib\tcalper\n"
-                  "BHZ\t1000.00\t1.00\n"
-                  "BHN\t1000.00\t1.00\n"
-                  "BHE\t1000.00\t1.00\n"
-                  "Convert data...\n"
-                  "Done!\n"
-                  "\n");
+    EXPECT_EQ(result.out, kBanner + "Connect to DB:DSN=" + Catalogue().Dsn() +
+                              ";UID=" + Catalogue().Uid() + ";PWD=***; DATA=" + archive +
+                              "...\n"
+                              "Convert file rec.dat (sta=ABC)...\n"
+                              "Read header...\n"
+                              "System (Baikal ADC v5) => ABC\n"
+                              "year mnt day |  h-mi-s  |  sps   \tnch  data_len  nsamp\n"
+                              "2005   3   1 | 12-30-15 | 100.00\t 3\t 2\t100\n"
+                              " Ch\tcalib\tcalper\n"
+                              "BHZ\t1000.00\t1.00\n"
+                              "BHN\t1000.00\t1.00\n"
+                              "BHE\t1000.00\t1.00\n"
+                              "Convert data...\n"
+                              "Done!\n"
+                              "\n");
     std::vector<CatalogueRow> rows = Catalogue().Rows();
     ASSERT_EQ(rows.size(), 3u);
     for (const CatalogueRow& row : rows) {
@@ -269,7 +285,8 @@ TEST_P(RunOnCatalogue, QuotaDeletesOldestSegmentsAcrossRuns) {
     }
     EXPECT_LT(stored, 1 << 20);
     EXPECT_GT(stored, 1 << 19);  // days 2 and 3 are kept
-    EXPECT_NE(lastOut.find("Deleted file '" + folder.Archive() + "/ABC/00/"), std::string::npos) << lastOut;
+    EXPECT_NE(lastOut.find("Deleted file '" + folder.Archive() + "/ABC/00/"), std::string::npos)
+        << lastOut;
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(RunOnCatalogue);

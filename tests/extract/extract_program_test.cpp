@@ -652,9 +652,9 @@ TEST_P(Extract, NamesThatAreNoCodesNeedSeedCodes) {
     }
 
     // The station's section gives its codes; an option still overrides its own.
-    folder_.Configure(Catalogue(), folder_.Archive(),
-                      kStations + "[STA1]\nNAME=" + station +
-                          "\nNETWORK=KR\nLOCATION=00\nSEEDSTATION=PRI\n");
+    folder_.Configure(
+        Catalogue(), folder_.Archive(),
+        kStations + "[STA1]\nNAME=" + station + "\nNETWORK=KR\nLOCATION=00\nSEEDSTATION=PRI\n");
     struct {
         std::vector<std::string> options;
         const char* network;

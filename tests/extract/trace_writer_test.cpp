@@ -99,11 +99,17 @@ TEST(TraceWriter, RecordsAndTracesFollowTheRuns) {
     } cases[] = {
         {"a record exactly full", {{t0, 100, 0, 48}}, 1, {48}},
         {"one sample past a record", {{t0, 100, 0, 49}}, 2, {49}},
-        {"a row continued by the next, one period later", {{t0, 100, 0, 30}, {t0 + 0.3, 100, 0, 30}},
-         2, {60}},
-        {"within half a period still continues", {{t0, 100, 0, 30}, {t0 + 0.304, 100, 0, 30}}, 2,
+        {"a row continued by the next, one period later",
+         {{t0, 100, 0, 30}, {t0 + 0.3, 100, 0, 30}},
+         2,
          {60}},
-        {"a gap of a sample splits the trace", {{t0, 100, 0, 30}, {t0 + 0.31, 100, 0, 30}}, 2,
+        {"within half a period still continues",
+         {{t0, 100, 0, 30}, {t0 + 0.304, 100, 0, 30}},
+         2,
+         {60}},
+        {"a gap of a sample splits the trace",
+         {{t0, 100, 0, 30}, {t0 + 0.31, 100, 0, 30}},
+         2,
          {30, 30}},
         {"another rate splits the trace", {{t0, 100, 0, 30}, {t0 + 0.3, 50, 0, 30}}, 2, {30, 30}},
         {"a later part of the same row", {{t0, 100, 0, 10}, {t0, 100, 10, 100}}, 3, {110}},
@@ -139,8 +145,7 @@ TEST(TraceWriter, RecordsAndTracesFollowTheRuns) {
         }
         EXPECT_EQ(decoded, expected);
         const SampleRun& first = c.runs.front();
-        EXPECT_EQ(read.traces[0].startUs,
-                  SampleClock(first.tbegin, first.sps).TimeOf(first.first));
+        EXPECT_EQ(read.traces[0].startUs, SampleClock(first.tbegin, first.sps).TimeOf(first.first));
     }
 }
 

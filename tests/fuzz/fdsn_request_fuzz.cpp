@@ -26,7 +26,8 @@ QueryArguments SplitArguments(std::string_view text) {
         if (equals == std::string_view::npos) {
             arguments.emplace_back(std::string(pair), "");
         } else {
-            arguments.emplace_back(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
+            arguments.emplace_back(std::string(pair.substr(0, equals)),
+                                   std::string(pair.substr(equals + 1)));
         }
         from = amp + 1;
     }
@@ -49,14 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     FdsnRequest request;
     try {
-        request = post ? ParsePostBody(service, text) : ParseQueryArguments(service, SplitArguments(text));
+        request = post ? ParsePostBody(service, text)
+                       : ParseQueryArguments(service, SplitArguments(text));
     } catch (const ParameterError& error) {
         if (error.text.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
     if (request.selections.empty() || request.service != service) __builtin_trap();
     for (const Selection& selection : request.selections) {
-        if (selection.start && selection.end && *selection.end <= *selection.start) __builtin_trap();
+        if (selection.start && selection.end && *selection.end <= *selection.start)
+            __builtin_trap();
         if (post && !(selection.start && selection.end)) __builtin_trap();
         CheckCodes(SeedField::kNetwork, selection.networks);
         CheckCodes(SeedField::kStation, selection.stations);

@@ -1,8 +1,9 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console.h"
 #include "tests/support/console_capture.h"
 
 namespace {

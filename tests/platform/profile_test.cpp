@@ -1,6 +1,7 @@
+#include "platform/profile.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -124,8 +124,9 @@ TEST_P(CatalogueFaults, SegmentFileIsNotReplacedWhileItsRowCannotBeRemoved) {
     });
     writer.WriteSamples("ABC", "BHZ", 4, start, 8, second.data());
     writer.FlushAll();
-    EXPECT_EQ(console.Messages(), std::vector<std::string>{"ERROR: catalogue row of segment file '" + file +
-                                                "' cannot be removed, file not replaced\n"});
+    EXPECT_EQ(console.Messages(),
+              std::vector<std::string>{"ERROR: catalogue row of segment file '" + file +
+                                       "' cannot be removed, file not replaced\n"});
     EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
     EXPECT_EQ(Catalogue().Rows(), rows);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.File("ABC/00")),

@@ -53,8 +53,8 @@ class RepairCrash : public testsupport::CatalogueTest {
         if (IsSkipped() || HasFatalFailure()) return;
         points_ = std::make_unique<FaultPoints>();
         root_ = folder_.File("archive");
-        folder_.Write("korvane.ini",
-                      testsupport::KorvaneIniText(Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
+        folder_.Write("korvane.ini", testsupport::KorvaneIniText(
+                                         Catalogue(), root_, "[STA0]\nNAME=ABC\nMAXFILETIME=1\n"));
         recwriter::RecordingPlan plan;
         plan.timeOfDay = 7 * 3600 + 15 * 60 + 0.25;
         plan.frames = 10000;  // 100 s: two segments of 50 s a channel

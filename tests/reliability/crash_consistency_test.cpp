@@ -84,11 +84,14 @@ class CrashConsistency : public testsupport::CatalogueTest {
                     // or -7 (not all filed, its line last), or a recorder file that could not
                     // be opened (-4) or read (-5).
                     EXPECT_EQ(killed.signal, 0) << killed.out;
-                    EXPECT_TRUE(killed.exitCode == 0 || killed.exitCode == ExitCode(kFiledIncompletely) ||
-                                killed.exitCode == ExitCode(kRecordingNotOpened) || killed.exitCode == ExitCode(kRecordingUnreadable))
+                    EXPECT_TRUE(killed.exitCode == 0 ||
+                                killed.exitCode == ExitCode(kFiledIncompletely) ||
+                                killed.exitCode == ExitCode(kRecordingNotOpened) ||
+                                killed.exitCode == ExitCode(kRecordingUnreadable))
                         << killed.exitCode;
-                    EXPECT_EQ(killed.out.find("\nDone!\n") != std::string::npos,
-                              killed.exitCode == 0 || killed.exitCode == ExitCode(kFiledIncompletely))
+                    EXPECT_EQ(
+                        killed.out.find("\nDone!\n") != std::string::npos,
+                        killed.exitCode == 0 || killed.exitCode == ExitCode(kFiledIncompletely))
                         << killed.out;
                     EXPECT_EQ(killed.out.ends_with("\nERROR: not all data could be filed!!!\n"),
                               killed.exitCode == ExitCode(kFiledIncompletely))

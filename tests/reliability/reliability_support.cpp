@@ -1,4 +1,3 @@
-#include "catalogue/creator_name.h"
 #include "tests/reliability/reliability_support.h"
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "catalogue/creator_name.h"
 #include "driver/process_objects.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
@@ -294,7 +294,8 @@ bool SanitizerBuild() {
 FilingScenario::FilingScenario(const testsupport::TestCatalogue& catalogue)
     : root_(folder_.File("archive")) {
     folder_.Write("korvane.ini",
-                  testsupport::KorvaneIniText(catalogue, root_, "[STA0]\nNAME=ABC\nMAXFILETIME=3\nSIZEMB=1\n"));
+                  testsupport::KorvaneIniText(catalogue, root_,
+                                              "[STA0]\nNAME=ABC\nMAXFILETIME=3\nSIZEMB=1\n"));
     recwriter::RecordingPlan plan;
     plan.station = "ABC";
     plan.day = 2;

@@ -13,8 +13,8 @@ struct MapCase {
     const char* fallback;  // the fallback file; nullptr: none
     const char* station;   // catalogue names
     const char* channel;
-    const char* codes;     // "NET.STA.LOC.CHA", or "" when not served
-    const char* reason;    // when not served
+    const char* codes;   // "NET.STA.LOC.CHA", or "" when not served
+    const char* reason;  // when not served
 };
 
 const MapCase kMapCases[] = {
@@ -22,21 +22,21 @@ const MapCase kMapCases[] = {
     {"network of [DATA]", "[DATA]\nNETWORK=KR\n", nullptr, "ABC", "BHZ", "KR.ABC..BHZ", ""},
     {"network of [DATA] in the fallback file", "", "[DATA]\nNETWORK=FB\n", "ABC", "BHZ",
      "FB.ABC..BHZ", ""},
-    {"the primary file's [DATA] wins", "[DATA]\nNETWORK=PR\n", "[DATA]\nNETWORK=FB\n", "ABC",
-     "BHZ", "PR.ABC..BHZ", ""},
+    {"the primary file's [DATA] wins", "[DATA]\nNETWORK=PR\n", "[DATA]\nNETWORK=FB\n", "ABC", "BHZ",
+     "PR.ABC..BHZ", ""},
     {"the section's keys win",
-     "[DATA]\nNETWORK=KR\n[STA0]\nNAME=ABC\nNETWORK=Z9\nLOCATION=00\nSEEDSTATION=ABCD\n",
-     nullptr, "ABC", "BHZ", "Z9.ABCD.00.BHZ", ""},
+     "[DATA]\nNETWORK=KR\n[STA0]\nNAME=ABC\nNETWORK=Z9\nLOCATION=00\nSEEDSTATION=ABCD\n", nullptr,
+     "ABC", "BHZ", "Z9.ABCD.00.BHZ", ""},
     {"the section matched as the filing matches it: by the beginning of NAME",
-     "[STA0]\nNAME=OTHER\nLOCATION=10\n[STA1]\nNAME=ABCDEF\nLOCATION=20\n", nullptr, "ABC",
-     "BHZ", "XX.ABC.20.BHZ", ""},
+     "[STA0]\nNAME=OTHER\nLOCATION=10\n[STA1]\nNAME=ABCDEF\nLOCATION=20\n", nullptr, "ABC", "BHZ",
+     "XX.ABC.20.BHZ", ""},
     {"a section beyond NSTA is not examined", "[SYSTEM]\nNSTA=1\n[STA2]\nNAME=ABC\nLOCATION=20\n",
      nullptr, "ABC", "BHZ", "XX.ABC..BHZ", ""},
     {"empty values count as missing",
-     "[DATA]\nNETWORK=KR\n[STA0]\nNAME=ABC\nNETWORK=\nLOCATION=\nSEEDSTATION=\n", nullptr,
-     "ABC", "BHZ", "KR.ABC..BHZ", ""},
-    {"a name in another script needs SEEDSTATION", "", nullptr, "\xd0\x9f\xd0\xa0\xd0\x98",
-     "BHZ", "",
+     "[DATA]\nNETWORK=KR\n[STA0]\nNAME=ABC\nNETWORK=\nLOCATION=\nSEEDSTATION=\n", nullptr, "ABC",
+     "BHZ", "KR.ABC..BHZ", ""},
+    {"a name in another script needs SEEDSTATION", "", nullptr, "\xd0\x9f\xd0\xa0\xd0\x98", "BHZ",
+     "",
      "station name '\xd0\x9f\xd0\xa0\xd0\x98': not a miniSEED station code (1 to 5 characters of "
      "A-Z and 0-9); set SEEDSTATION in its station section"},
     {"SEEDSTATION gives it one", "[STA0]\nNAME=\xd0\x9f\xd0\xa0\xd0\x98\nSEEDSTATION=PRI\n",
@@ -44,8 +44,8 @@ const MapCase kMapCases[] = {
     {"a long name is never cut", "", nullptr, "ABCDEF", "BHZ", "",
      "station name 'ABCDEF': not a miniSEED station code (1 to 5 characters of A-Z and 0-9); "
      "set SEEDSTATION in its station section"},
-    {"SEEDSTATION that does not fit", "[STA0]\nNAME=ABC\nSEEDSTATION=abc\n", nullptr, "ABC",
-     "BHZ", "",
+    {"SEEDSTATION that does not fit", "[STA0]\nNAME=ABC\nSEEDSTATION=abc\n", nullptr, "ABC", "BHZ",
+     "",
      "SEEDSTATION 'abc' of [STA0]: not a miniSEED station code (1 to 5 characters of A-Z and "
      "0-9)"},
     {"NETWORK of [DATA] that does not fit", "[DATA]\nNETWORK=KRO\n", nullptr, "ABC", "BHZ", "",

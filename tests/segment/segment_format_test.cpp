@@ -134,14 +134,14 @@ TEST(SegmentHeader, KeepsNamesAsTheyAreAndShowsFractionalRates) {
     char area[kSegmentHeaderSize];
     FormatSegmentHeader(area, "A/B", "..", 128.5, kDec31st2003At235959_9);
     EXPECT_EQ(std::string(area, sizeof area), HeaderArea("[KRO5.x]\r\n"
-                                                             "Data offset=512\r\n"
-                                                             "Start time=23 59 59\r\n"
-                                                             "Start date=31 12 2003\r\n"
-                                                             "Time duration=00 00 00\r\n"
-                                                             "Data Type=FLOAT\r\n"
-                                                             "SpS=128.5000\r\n"
-                                                             "Station=A/B\r\n"
-                                                             "Channels=\"..\"\r\n"));
+                                                         "Data offset=512\r\n"
+                                                         "Start time=23 59 59\r\n"
+                                                         "Start date=31 12 2003\r\n"
+                                                         "Time duration=00 00 00\r\n"
+                                                         "Data Type=FLOAT\r\n"
+                                                         "SpS=128.5000\r\n"
+                                                         "Station=A/B\r\n"
+                                                         "Channels=\"..\"\r\n"));
 }
 
 // Names too long for the area are cut so that every line stays whole and the NUL fits.
@@ -191,7 +191,7 @@ TEST(SegmentHeader, OverlongNamesAreCutToFit) {
         FormatSegmentHeader(area, c.station, c.channel, 100, kFeb1st2003At071500_25);
         EXPECT_EQ(std::string(area, sizeof area),
                   HeaderArea(fixedLines + "Station=" + c.shownStation + "\r\nChannels=\"" +
-                                 c.shownChannel + "\"\r\n"));
+                             c.shownChannel + "\"\r\n"));
     }
 }
 

@@ -73,8 +73,7 @@ TEST(SegmentHeaderParser, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(cut->station, std::string(cut->station.size(), 'S'));
     EXPECT_GT(cut->station.size(), 300u);
     // The reference text itself, which the archive writer must make too.
-    EXPECT_EQ(Formatted("ABC", "BHZ", 100, kFeb1st2003At071500_25),
-              HeaderArea(kReferenceLines));
+    EXPECT_EQ(Formatted("ABC", "BHZ", 100, kFeb1st2003At071500_25), HeaderArea(kReferenceLines));
 }
 
 // The reference header with `from` replaced by `to`.

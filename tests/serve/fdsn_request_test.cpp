@@ -1,10 +1,11 @@
 // The FDSN parameters of a request as GET arguments and POST bodies: names and short names,
 // lists and wildcards, the empty location, times, and every kind of refusal.
 
+#include "serve/fdsn_request.h"
+
 #include <gtest/gtest.h>
 
 #include "serve/code_pattern.h"
-#include "serve/fdsn_request.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ TEST(CodePattern, MatchesWithWildcards) {
         bool matches;
     };
     const Case cases[] = {
-        {"BHZ", "BHZ", true},  {"BHZ", "BHN", false}, {"BH?", "BHN", true}, {"B?", "BHZ", false},
-        {"*", "", true},       {"*", "ABC", true},    {"A*C", "AC", true},  {"A*C", "ABBC", true},
-        {"A*C", "ABCD", false}, {"*Z", "BHZ", true},  {"?*", "", false},    {"", "", true},
-        {"", "00", false},     {"*B*", "ABA", true},  {"*B*", "AAA", false},
+        {"BHZ", "BHZ", true},   {"BHZ", "BHN", false}, {"BH?", "BHN", true},  {"B?", "BHZ", false},
+        {"*", "", true},        {"*", "ABC", true},    {"A*C", "AC", true},   {"A*C", "ABBC", true},
+        {"A*C", "ABCD", false}, {"*Z", "BHZ", true},   {"?*", "", false},     {"", "", true},
+        {"", "00", false},      {"*B*", "ABA", true},  {"*B*", "AAA", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CodeMatches(c.pattern, c.code), c.matches) << c.pattern << " ~ " << c.code;
@@ -42,16 +43,15 @@ TEST(FdsnRequest, GetTakesLongAndShortNamesListsAndTheEmptyLocation) {
     for (const bool shortNames : {false, true}) {
         SCOPED_TRACE(shortNames ? "short names" : "long names");
         const FdsnRequest request = ParseQueryArguments(
-            FdsnService::kDataselect,
-            {{shortNames ? "net" : "network", "xx,Y?"},
-             {shortNames ? "sta" : "station", "ABC"},
-             {shortNames ? "loc" : "location", "--,00"},
-             {shortNames ? "cha" : "channel", "BH*"},
-             {shortNames ? "start" : "starttime", "2003-02-01"},
-             {shortNames ? "end" : "endtime", "2003-02-01T00:00:01.5Z"},
-             {"nodata", "404"},
-             {"quality", "D"},
-             {"format", "miniseed"}});
+            FdsnService::kDataselect, {{shortNames ? "net" : "network", "xx,Y?"},
+                                       {shortNames ? "sta" : "station", "ABC"},
+                                       {shortNames ? "loc" : "location", "--,00"},
+                                       {shortNames ? "cha" : "channel", "BH*"},
+                                       {shortNames ? "start" : "starttime", "2003-02-01"},
+                                       {shortNames ? "end" : "endtime", "2003-02-01T00:00:01.5Z"},
+                                       {"nodata", "404"},
+                                       {"quality", "D"},
+                                       {"format", "miniseed"}});
         ASSERT_EQ(request.selections.size(), 1u);
         const Selection& s = request.selections[0];
         EXPECT_EQ(s.networks, (std::vector<std::string>{"XX", "Y?"}));
@@ -69,11 +69,14 @@ TEST(FdsnRequest, GetTakesLongAndShortNamesListsAndTheEmptyLocation) {
 }
 
 TEST(FdsnRequest, AvailabilityOptions) {
-    const FdsnRequest query = ParseQueryArguments(
-        FdsnService::kAvailabilityQuery,
-        {{"merge", "samplerate,overlap"}, {"mergegaps", "1.5"}, {"show", "latestupdate"},
-         {"limit", "10"}, {"orderby", "latestupdate_desc"}, {"includerestricted", "false"},
-         {"format", "json"}});
+    const FdsnRequest query =
+        ParseQueryArguments(FdsnService::kAvailabilityQuery, {{"merge", "samplerate,overlap"},
+                                                              {"mergegaps", "1.5"},
+                                                              {"show", "latestupdate"},
+                                                              {"limit", "10"},
+                                                              {"orderby", "latestupdate_desc"},
+                                                              {"includerestricted", "false"},
+                                                              {"format", "json"}});
     EXPECT_TRUE(query.mergeSampleRate);
     EXPECT_FALSE(query.mergeQuality);
     EXPECT_TRUE(query.mergeOverlap);
@@ -83,8 +86,8 @@ TEST(FdsnRequest, AvailabilityOptions) {
     EXPECT_EQ(query.orderBy, "latestupdate_desc");
     EXPECT_FALSE(query.includeRestricted);
     EXPECT_EQ(query.format, "json");
-    const FdsnRequest extent = ParseQueryArguments(FdsnService::kAvailabilityExtent,
-                                                   {{"orderby", "timespancount_desc"}});
+    const FdsnRequest extent =
+        ParseQueryArguments(FdsnService::kAvailabilityExtent, {{"orderby", "timespancount_desc"}});
     EXPECT_EQ(extent.orderBy, "timespancount_desc");
 }
 
@@ -130,12 +133,13 @@ TEST(FdsnRequest, RefusesWithAReason) {
 }
 
 TEST(FdsnRequest, PostBodyKeepsTheOrderOfItsLines) {
-    const FdsnRequest request = ParsePostBody(FdsnService::kDataselect,
-                                              "quality=B\r\n"
-                                              "nodata = 404\n"
-                                              "\n"
-                                              "XX ABC -- BHZ 2003-02-01T00:00:01 2003-02-01T00:00:02\n"
-                                              "X*  AB?  00  B??\t2003-02-01 2003-02-01T00:00:01");
+    const FdsnRequest request =
+        ParsePostBody(FdsnService::kDataselect,
+                      "quality=B\r\n"
+                      "nodata = 404\n"
+                      "\n"
+                      "XX ABC -- BHZ 2003-02-01T00:00:01 2003-02-01T00:00:02\n"
+                      "X*  AB?  00  B??\t2003-02-01 2003-02-01T00:00:01");
     ASSERT_EQ(request.selections.size(), 2u);
     EXPECT_EQ(request.nodataStatus, 404);
     EXPECT_EQ(request.selections[0].locations, (std::vector<std::string>{""}));
@@ -151,7 +155,8 @@ TEST(FdsnRequest, PostBodyRefusals) {
     } cases[] = {
         {"", "no request line"},
         {"quality=B\n", "no request line"},
-        {"net=XX\nXX ABC -- BHZ 2003-02-01 2003-02-02\n", "line 1: parameter 'net' belongs in the request lines"},
+        {"net=XX\nXX ABC -- BHZ 2003-02-01 2003-02-02\n",
+         "line 1: parameter 'net' belongs in the request lines"},
         {"XX ABC -- BHZ 2003-02-01\n", "line 1: not a request line"},
         {"XX ABC -- BHZ 2003-02-02 2003-02-01\n", "line 1: endtime is not after starttime"},
         {"quality=B\nXX ABCDEFG -- BHZ 2003-02-01 2003-02-02\n", "line 2: bad station code"},

@@ -17,7 +17,8 @@ namespace {
 
 TEST(ServeOutage, CatalogueAwayGives503ThenServiceAgain) {
     std::string whyNot;
-    const std::unique_ptr<TestCatalogue> catalogue = TestCatalogue::Create(kPostgresDriver, &whyNot);
+    const std::unique_ptr<TestCatalogue> catalogue =
+        TestCatalogue::Create(kPostgresDriver, &whyNot);
     ASSERT_TRUE(catalogue) << whyNot;
     KorvaneFolder folder;
     folder.Configure(*catalogue, folder.Archive(), "[STA0]\nNAME=ABC\n");
@@ -39,7 +40,8 @@ TEST(ServeOutage, CatalogueAwayGives503ThenServiceAgain) {
         EXPECT_EQ(away.status, 503) << away.body;
         EXPECT_EQ(away.body.rfind("Error 503: Service Unavailable\n\n", 0), 0u) << away.body;
     }
-    EXPECT_NE(server.Log().find("korvane-archive: serve: catalogue: "), std::string::npos) << server.Log();
+    EXPECT_NE(server.Log().find("korvane-archive: serve: catalogue: "), std::string::npos)
+        << server.Log();
 
     ASSERT_TRUE(PrivateCluster::Run("resume"));
     const HttpAnswer back = Fetch(server.Url(target));

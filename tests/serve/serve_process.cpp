@@ -20,7 +20,8 @@ namespace testsupport {
 
 ServeProcess::ServeProcess(const std::string& folder, const std::vector<std::string>& args)
     : logPath_(folder + "/serve-" + std::to_string(++started_) + ".log") {
-    std::vector<std::string> all = {BuiltProgram("korvane-archive"), "serve", "--listen", "127.0.0.1:0"};
+    std::vector<std::string> all = {BuiltProgram("korvane-archive"), "serve", "--listen",
+                                    "127.0.0.1:0"};
     all.insert(all.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -55,7 +56,9 @@ std::string ServeProcess::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string ServeProcess::Log() const { return ReadFileBytes(logPath_); }
+std::string ServeProcess::Log() const {
+    return ReadFileBytes(logPath_);
+}
 
 bool ServeProcess::WaitForLog(const std::string& text, double seconds) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -91,8 +94,8 @@ int ServeProcess::Terminate() {
 HttpAnswer Fetch(const std::string& url, const std::string* body) {
     TempDir dir;
     // A server that hangs fails the test instead of holding it.
-    std::vector<std::string> args = {"-s", "--max-time", "60", "-o", dir.File("body"), "-w",
-                                     "%{http_code} %{content_type}"};
+    std::vector<std::string> args = {
+        "-s", "--max-time", "60", "-o", dir.File("body"), "-w", "%{http_code} %{content_type}"};
     if (body != nullptr) {
         dir.Write("post", *body);
         args.insert(args.end(), {"--data-binary", "@" + dir.File("post")});
@@ -110,7 +113,8 @@ HttpAnswer Fetch(const std::string& url, const std::string* body) {
 
 SlowClient::SlowClient(int port, const std::string& target, int receiveBuffer) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (receiveBuffer > 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -119,12 +123,15 @@ SlowClient::SlowClient(int port, const std::string& target, int receiveBuffer) {
         ADD_FAILURE() << "cannot connect to port " << port;
         return;
     }
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
         ADD_FAILURE() << "cannot send the request";
 }
 
-SlowClient::~SlowClient() { Close(); }
+SlowClient::~SlowClient() {
+    Close();
+}
 
 std::string SlowClient::Read(size_t bytes) {
     std::string data(bytes, '\0');
@@ -151,7 +158,8 @@ void SlowClient::Close() {
 
 bool EndsWithLastChunk(const std::string& raw) {
     const std::string last = "\r\n0\r\n\r\n";
-    return raw.size() >= last.size() && raw.compare(raw.size() - last.size(), last.size(), last) == 0;
+    return raw.size() >= last.size() &&
+           raw.compare(raw.size() - last.size(), last.size(), last) == 0;
 }
 
 }  // namespace testsupport

@@ -29,8 +29,8 @@ using recwriter::RecordingPlan;
 const std::string kStations = "[STA0]\nNAME=ABC\nMAXFILETIME=5\nNETWORK=KV\nLOCATION=00\n";
 
 // From 2003-02-01T07:15:00.25, or `later` seconds after.
-RecordingPlan Recording(double seconds, double interval, std::vector<recwriter::ChannelPlan> channels,
-                        double later = 0) {
+RecordingPlan Recording(double seconds, double interval,
+                        std::vector<recwriter::ChannelPlan> channels, double later = 0) {
     RecordingPlan plan;
     plan.channels = std::move(channels);
     plan.bits = 32;
@@ -64,7 +64,8 @@ class Serve : public CatalogueTest {
 
     // What `korvane-archive args...` writes to standard output.
     std::string Archive(std::vector<std::string> args) {
-        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"), std::move(args),
+        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"),
+                                                 std::move(args),
                                                  folder_.dir.Path(),
                                                  {{"KRO_INI", folder_.dir.File("kro.ini")}}});
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -72,13 +73,15 @@ class Serve : public CatalogueTest {
     }
 
     // What extract writes for the channel and window ("" when it writes nothing).
-    std::string Extracted(const std::string& channel, const std::string& start, const std::string& end) {
+    std::string Extracted(const std::string& channel, const std::string& start,
+                          const std::string& end) {
         const std::string file = folder_.dir.File("extracted.mseed");
         fs::remove(file);
-        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"),
-                                                 {"extract", "ABC", channel, start, end, "-o", file},
-                                                 folder_.dir.Path(),
-                                                 {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        const ProgramResult result =
+            RunProgram({BuiltProgram("korvane-archive"),
+                        {"extract", "ABC", channel, start, end, "-o", file},
+                        folder_.dir.Path(),
+                        {{"KRO_INI", folder_.dir.File("kro.ini")}}});
         EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.err;
         return ReadFileBytes(file);
     }
@@ -102,15 +105,18 @@ TEST_P(Serve, DataselectAnswersWhatExtractWrites) {
     };
     const Case cases[] = {
         {"one channel, short names", "net=KV&sta=ABC&loc=00&cha=BHZ" + window, "", bhz},
-        {"long names", "network=KV&station=ABC&location=00&channel=BHZ&starttime=" + s + "&endtime=" + e,
-         "", bhz},
+        {"long names",
+         "network=KV&station=ABC&location=00&channel=BHZ&starttime=" + s + "&endtime=" + e, "",
+         bhz},
         {"lower-case codes, wildcards", "net=k?&sta=a*&cha=*Z" + window, "", bhz},
-        {"channels in code order, whatever the list's", "cha=BHZ,BHN&loc=00,--" + window, "", bhn + bhz},
+        {"channels in code order, whatever the list's", "cha=BHZ,BHN&loc=00,--" + window, "",
+         bhn + bhz},
         {"every channel", "cha=BH?" + window, "", bhn + bhz},
         {"no window: all of it", "cha=BHZ", "", wholeBhz},
         {"quality D", "cha=BHZ&quality=D&format=miniseed" + window, "", bhz},
         {"POST: in the order of its lines", "",
-         "nodata=404\nKV ABC 00 BHZ " + s + " " + e + "\nKV ABC 00 BHN " + s + " " + e + "\n", bhz + bhn},
+         "nodata=404\nKV ABC 00 BHZ " + s + " " + e + "\nKV ABC 00 BHN " + s + " " + e + "\n",
+         bhz + bhn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,13 +125,14 @@ TEST_P(Serve, DataselectAnswersWhatExtractWrites) {
                                       : Fetch(server->Url("/fdsnws/dataselect/1/query"), &c.post);
         EXPECT_EQ(answer.status, 200) << answer.body;
         EXPECT_EQ(answer.contentType, "application/vnd.fdsn.mseed");
-        EXPECT_TRUE(answer.body == c.expected) << answer.body.size() << " bytes, extract wrote "
-                                               << c.expected.size();
+        EXPECT_TRUE(answer.body == c.expected)
+            << answer.body.size() << " bytes, extract wrote " << c.expected.size();
     }
 
     // Decoded by both decoders: the codes of the configuration, every sample of the window.
     const std::string file = folder_.dir.File("answer.mseed");
-    std::ofstream(file, std::ios::binary) << Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ" + window)).body;
+    std::ofstream(file, std::ios::binary)
+        << Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ" + window)).body;
     for (const auto& traces : {DecodeWithLibmseed(file), DecodeWithMseed2sac(file)}) {
         ASSERT_EQ(traces.size(), 1u);
         EXPECT_EQ(traces[0].samples.size(), 3050u);
@@ -137,7 +144,8 @@ TEST_P(Serve, DataselectAnswersWhatExtractWrites) {
     EXPECT_EQ(server->Terminate(), 0);
     const std::string log = server->Log();
     EXPECT_NE(log.find(" 127.0.0.1 GET /fdsnws/dataselect/1/query?cha=BHZ&start=2003-02-01T07:16:00"
-                       "&end=2003-02-01T07:16:30.5 200 " + std::to_string(bhz.size()) + " "),
+                       "&end=2003-02-01T07:16:30.5 200 " +
+                       std::to_string(bhz.size()) + " "),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("korvane-archive: serve: stopped"), std::string::npos) << log;
@@ -164,9 +172,12 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
         {q + "sta=XYZ&nodata=404", nullptr, 404, "no data"},
         {q + "cha=BHZ&start=2003-02-02", nullptr, 204, ""},
         {q + "quality=R", nullptr, 204, ""},
-        {q + "start=2003-02-01&end=2003-02-02", nullptr, 413, "360 channel-seconds, more than the 300"},
-        {q + "net=KV", "XX ABC 00 BHZ 2003-02-01 2003-02-02\n", 400, "a POST takes its parameters in its body"},
-        {"/fdsnws/dataselect/1/query", "KV ABC 00 BHZ 2003-02-01\n", 400, "line 1: not a request line"},
+        {q + "start=2003-02-01&end=2003-02-02", nullptr, 413,
+         "360 channel-seconds, more than the 300"},
+        {q + "net=KV", "XX ABC 00 BHZ 2003-02-01 2003-02-02\n", 400,
+         "a POST takes its parameters in its body"},
+        {"/fdsnws/dataselect/1/query", "KV ABC 00 BHZ 2003-02-01\n", 400,
+         "line 1: not a request line"},
         {"/fdsnws/dataselect/1/queries", nullptr, 404, "no such resource"},
         {"/fdsnws/dataselect/1/version", nullptr, 200, "1.1.0\n"},
         {"/fdsnws/availability/1/version", nullptr, 200, "1.0.0\n"},
@@ -181,11 +192,14 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
             EXPECT_EQ(answer.body, "");
         }
         if (c.status >= 400) {
-            EXPECT_EQ(answer.body.rfind("Error " + std::to_string(c.status) + ": ", 0), 0u) << answer.body;
-            EXPECT_NE(answer.body.find("\n\nRequest:\n" + server->Url(c.target.substr(0, c.target.find('?')))),
+            EXPECT_EQ(answer.body.rfind("Error " + std::to_string(c.status) + ": ", 0), 0u)
+                << answer.body;
+            EXPECT_NE(answer.body.find("\n\nRequest:\n" +
+                                       server->Url(c.target.substr(0, c.target.find('?')))),
                       std::string::npos)
                 << answer.body;
-            EXPECT_NE(answer.body.find("\n\nService version:\n1.1.0\n"), std::string::npos) << answer.body;
+            EXPECT_NE(answer.body.find("\n\nService version:\n1.1.0\n"), std::string::npos)
+                << answer.body;
         }
     }
 
@@ -200,12 +214,15 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
         const HttpAnswer answer = Fetch(server->Url(wadl.path));
         EXPECT_EQ(answer.status, 200);
         size_t listed = 0;
-        for (size_t at = 0; (at = answer.body.find("<param name=\"", at)) != std::string::npos; ++at) ++listed;
+        for (size_t at = 0; (at = answer.body.find("<param name=\"", at)) != std::string::npos;
+             ++at)
+            ++listed;
         size_t accepted = 0;
         for (FdsnService service : wadl.services) {
             for (const AcceptedParameter& parameter : AcceptedParameters(service)) {
                 ++accepted;
-                EXPECT_NE(answer.body.find("<param name=\"" + parameter.name + "\""), std::string::npos)
+                EXPECT_NE(answer.body.find("<param name=\"" + parameter.name + "\""),
+                          std::string::npos)
                     << parameter.name;
             }
         }
@@ -226,10 +243,11 @@ TEST_P(Serve, ReadsByExtractsRulesForABusyStationAndAnUnreadableRow) {
         ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
         const HttpAnswer busy = Fetch(server->Url(query));
         EXPECT_EQ(busy.status, 503);
-        EXPECT_EQ(busy.body.rfind("Error 503: Service Unavailable\n\n"
-                                  "station ABC: a run was still filing it after 0.1 s; try again later\n",
-                                  0),
-                  0u)
+        EXPECT_EQ(
+            busy.body.rfind("Error 503: Service Unavailable\n\n"
+                            "station ABC: a run was still filing it after 0.1 s; try again later\n",
+                            0),
+            0u)
             << busy.body;
     }
     EXPECT_EQ(Fetch(server->Url(query)).body, Extracted("BHZ", "2003-02-01", "2003-02-02"));
@@ -237,7 +255,8 @@ TEST_P(Serve, ReadsByExtractsRulesForABusyStationAndAnUnreadableRow) {
     Catalogue().Execute("UPDATE FILELIST SET FOFF = 0");
     const HttpAnswer unreadable = Fetch(server->Url(query));
     EXPECT_EQ(unreadable.status, 500);
-    EXPECT_NE(unreadable.body.find("its catalogue row cannot be read: FOFF 0 is not"), std::string::npos)
+    EXPECT_NE(unreadable.body.find("its catalogue row cannot be read: FOFF 0 is not"),
+              std::string::npos)
         << unreadable.body;
     EXPECT_EQ(server->Terminate(), 0);
     const std::string log = server->Log();
@@ -256,13 +275,18 @@ TEST_P(Serve, AvailabilityAnswersAsTheCommand) {
         const char* type;
     } cases[] = {
         {a + "query", {"availability"}, "text/plain; charset=utf-8"},
-        {a + "query?net=KV&sta=ABC&loc=00&cha=BHZ", {"availability", "ABC", "BHZ"}, "text/plain; charset=utf-8"},
+        {a + "query?net=KV&sta=ABC&loc=00&cha=BHZ",
+         {"availability", "ABC", "BHZ"},
+         "text/plain; charset=utf-8"},
         {a + "query?start=2003-02-01T07:16:00&end=2003-02-01T07:18:30",
          {"availability", "--start", "2003-02-01T07:16:00", "--end", "2003-02-01T07:18:30"},
          "text/plain; charset=utf-8"},
         {a + "extent?cha=BH?", {"availability", "--extent"}, "text/plain; charset=utf-8"},
-        {a + "query?format=geocsv", {"availability", "--format", "geocsv"}, "text/csv; charset=utf-8"},
-        {a + "extent?format=request", {"availability", "--extent", "--format", "request"},
+        {a + "query?format=geocsv",
+         {"availability", "--format", "geocsv"},
+         "text/csv; charset=utf-8"},
+        {a + "extent?format=request",
+         {"availability", "--extent", "--format", "request"},
          "text/plain; charset=utf-8"},
     };
     for (const auto& c : cases) {
@@ -282,8 +306,8 @@ TEST_P(Serve, AvailabilityAnswersAsTheCommand) {
         const HttpAnswer answer = Fetch(server->Url(a + query));
         EXPECT_EQ(answer.status, 200) << query;
         EXPECT_EQ(answer.contentType, "application/json");
-        documents.push_back(folder_.dir.Write("document-" + std::to_string(documents.size()) + ".json",
-                                              answer.body));
+        documents.push_back(folder_.dir.Write(
+            "document-" + std::to_string(documents.size()) + ".json", answer.body));
     }
     const ProgramResult valid = ValidateFdsnAvailabilityJson(documents);
     EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
@@ -326,12 +350,15 @@ TEST_P(Serve, MinimumLengthAndLongestOnlyKeepWholePieces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const HttpAnswer answer = Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&start=2003-02-01&end=2003-02-02" +
-                                                    std::string(c.options)));
+        const HttpAnswer answer =
+            Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&start=2003-02-01&end=2003-02-02" +
+                              std::string(c.options)));
         EXPECT_EQ(answer.status, 200);
-        EXPECT_TRUE(answer.body == c.expected) << answer.body.size() << " bytes, expected " << c.expected.size();
+        EXPECT_TRUE(answer.body == c.expected)
+            << answer.body.size() << " bytes, expected " << c.expected.size();
     }
-    EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&minimumlength=200")).status, 204);
+    EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query?cha=BHZ&minimumlength=200")).status,
+              204);
 }
 
 TEST_P(Serve, CatalogueConnectionsOnlyRead) {
@@ -339,7 +366,8 @@ TEST_P(Serve, CatalogueConnectionsOnlyRead) {
     OpenReadOnly(database, Catalogue().ConnectString());
     std::string error;
     {
-        platform::PreparedStatement read = database.Prepare("SELECT COUNT(*) FROM FILELIST", &error);
+        platform::PreparedStatement read =
+            database.Prepare("SELECT COUNT(*) FROM FILELIST", &error);
         ASSERT_TRUE(read) << error;
         EXPECT_TRUE(platform::Succeeded(read.Execute()));
     }
@@ -380,7 +408,8 @@ TEST_P(Serve, StreamsEndEarlyOnlyWhenTheyMust) {
         EXPECT_TRUE(server->WaitForLog("(connection closed before the end)")) << server->Log();
         // The only worker is free again.
         EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query?cha=HHZ&start=2003-02-01T07:20:00"
-                                    "&end=2003-02-01T07:20:01")).status,
+                                    "&end=2003-02-01T07:20:01"))
+                      .status,
                   200);
     }
     {
@@ -409,7 +438,8 @@ TEST_P(Serve, StreamsEndEarlyOnlyWhenTheyMust) {
         const std::string all = head + client.ReadAll();
         EXPECT_FALSE(EndsWithLastChunk(all));
         EXPECT_TRUE(server->WaitForLog("(cut: ")) << server->Log();
-        EXPECT_NE(server->Log().find(last.substr(last.rfind('/') + 1)), std::string::npos) << server->Log();
+        EXPECT_NE(server->Log().find(last.substr(last.rfind('/') + 1)), std::string::npos)
+            << server->Log();
     }
 }
 

@@ -21,10 +21,16 @@ namespace fs = std::filesystem;
 
 // Runs headless Chromium with a profile of its own on `arguments`.
 ProgramResult Chromium(const TempDir& dir, std::vector<std::string> arguments) {
-    std::vector<std::string> all = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                                    "--no-first-run", "--disable-background-networking",
-                                    "--disable-component-update", "--disable-sync",
-                                    "--user-data-dir=" + dir.File("profile"), "--enable-logging=stderr",
+    std::vector<std::string> all = {"--headless",
+                                    "--no-sandbox",
+                                    "--disable-gpu",
+                                    "--disable-quic",
+                                    "--no-first-run",
+                                    "--disable-background-networking",
+                                    "--disable-component-update",
+                                    "--disable-sync",
+                                    "--user-data-dir=" + dir.File("profile"),
+                                    "--enable-logging=stderr",
                                     "--v=0"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return RunProgram({"/usr/bin/chromium", all, dir.Path(), {}});
@@ -36,7 +42,8 @@ std::string Unescaped(std::string text) {
 }
 
 bool IsDataColour(const unsigned char* pixel) {  // cairo's ARGB32, little-endian: B G R A
-    return pixel[2] == kDataColour.red && pixel[1] == kDataColour.green && pixel[0] == kDataColour.blue;
+    return pixel[2] == kDataColour.red && pixel[1] == kDataColour.green &&
+           pixel[0] == kDataColour.blue;
 }
 
 class StartPage : public CatalogueTest {};
@@ -60,13 +67,18 @@ TEST_P(StartPage, InAHeadlessBrowser) {
     ASSERT_EQ(page.exitCode, 0) << page.err;
     EXPECT_EQ(page.err.find(":CONSOLE"), std::string::npos) << page.err;
     const std::string& dom = page.out;
-    EXPECT_NE(dom.find("<tr class=\"channel\"><td>XX</td><td>ABC</td><td>--</td><td>BHN</td>"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("<tr class=\"channel\"><td>XX</td><td>ABC</td><td>--</td><td>BHZ</td>"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<tr class=\"channel\"><td>XX</td><td>ABC</td><td>--</td><td>BHN</td>"),
+              std::string::npos)
+        << dom;
+    EXPECT_NE(dom.find("<tr class=\"channel\"><td>XX</td><td>ABC</td><td>--</td><td>BHZ</td>"),
+              std::string::npos)
+        << dom;
     EXPECT_NE(dom.find("<tr><td>ABC</td><td>BHZX</td><td>"), std::string::npos) << dom;
 
     // The URL the script built: the first minute of the first channel.
     std::smatch built;
-    ASSERT_TRUE(std::regex_search(dom, built, std::regex("<a id=\"request-url\" href=\"([^\"]+)\"")));
+    ASSERT_TRUE(
+        std::regex_search(dom, built, std::regex("<a id=\"request-url\" href=\"([^\"]+)\"")));
     const HttpAnswer data = Fetch(Unescaped(built[1]));
     ASSERT_EQ(data.status, 200) << built[1];
     const std::string file = folder.dir.Write("built.mseed", data.body);
@@ -77,8 +89,8 @@ TEST_P(StartPage, InAHeadlessBrowser) {
 
     // The picture as the browser draws it: a bar on each channel's row, BHZX's too.
     const std::string shot = browser.File("picture.png");
-    const ProgramResult drawn =
-        Chromium(browser, {"--window-size=1300,800", "--screenshot=" + shot, server.Url("/availability.svg")});
+    const ProgramResult drawn = Chromium(browser, {"--window-size=1300,800", "--screenshot=" + shot,
+                                                   server.Url("/availability.svg")});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);

@@ -1,16 +1,16 @@
 // Which directories below a data root are stations, and the lock taken only where it exists:
 // neither creates anything, and neither goes through a symbolic link that leaves the root.
 
+#include "station/station_directory.h"
+
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "station/station_directory.h"
 #include "station/station_lock.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,9 +58,8 @@ TEST_F(StationDirectoryTest, OnlyDirectoriesWithSegmentFilesInHourDirectoriesAre
         const char* name;
         bool station;
     } cases[] = {
-        {"ABC", true},       {"notes", false}, {"XYZ", false},     {"WRONG", false},
-        {"HOUR", false},     {"OUT", false},   {"INSIDE", false},  {"LNKHOUR", false},
-        {"missing", false},
+        {"ABC", true},  {"notes", false},  {"XYZ", false},     {"WRONG", false},   {"HOUR", false},
+        {"OUT", false}, {"INSIDE", false}, {"LNKHOUR", false}, {"missing", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsStationDirectory(root, c.name), c.station) << c.name;
     EXPECT_EQ(Tree(tmp.Path()), before);

@@ -14,7 +14,7 @@
 namespace testsupport {
 
 class KorvaneFolder {
-public:
+  public:
     KorvaneFolder() = default;
 
     // The data root the written korvane.ini names.

@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-std::string BuiltProgram(const std::string& name) { return std::string(KORVANE_BINARY_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+    return std::string(KORVANE_BINARY_DIR) + "/" + name;
+}
 
 namespace {
 
@@ -61,7 +63,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
     bool outOpen = true;
     bool errOpen = true;
     while (outOpen || errOpen) {
-        pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
+                         {errOpen ? errPipe[0] : -1, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;

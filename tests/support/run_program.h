@@ -8,16 +8,16 @@
 namespace testsupport {
 
 struct ProgramResult {
-    int exitCode = -1;     // the exit code, or -1 when the process did not exit normally
-    int signal = 0;        // the signal that ended it, if any
-    std::string out;       // everything written to stdout
-    std::string err;       // everything written to stderr
+    int exitCode = -1;  // the exit code, or -1 when the process did not exit normally
+    int signal = 0;     // the signal that ended it, if any
+    std::string out;    // everything written to stdout
+    std::string err;    // everything written to stderr
 };
 
 struct ProgramRun {
-    std::string program;                 // path of the executable
-    std::vector<std::string> args;       // arguments after the program's name
-    std::string workingDirectory;        // "" keeps the current one
+    std::string program;                                   // path of the executable
+    std::vector<std::string> args;                         // arguments after the program's name
+    std::string workingDirectory;                          // "" keeps the current one
     std::vector<std::pair<std::string, std::string>> env;  // set (or, with value "\x01", unset)
 };
 

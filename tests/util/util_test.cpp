@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "util/printable_text.h"
 #include "util/format_text.h"
 #include "util/little_endian.h"
+#include "util/printable_text.h"
 #include "util/utf8.h"
 
 namespace {
@@ -81,11 +81,8 @@ TEST(Utf8, CutNeverSplitsACharacter) {
         size_t limit;
         std::string_view kept;
     } cases[] = {
-        {"ABCD", 2, "AB"},
-        {"ABCD", 9, "ABCD"},
-        {"AМБ", 2, "A"},        // М is two bytes
-        {"AМБ", 3, "AМ"},
-        {"€€", 5, "€"},         // € is three bytes
+        {"ABCD", 2, "AB"},       {"ABCD", 9, "ABCD"}, {"AМБ", 2, "A"},  // М is two bytes
+        {"AМБ", 3, "AМ"},        {"€€", 5, "€"},                        // € is three bytes
         {"\x80\x80\x80", 2, ""},  // nothing but continuation bytes
     };
     for (const auto& c : cases) EXPECT_EQ(CutAtCharacter(c.text, c.limit), c.kept) << c.kept;

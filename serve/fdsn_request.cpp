@@ -92,7 +92,11 @@ const Parameter* Find(FdsnService service, std::string_view name) {
 }
 
 std::string Quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "x" + string.
+    std::string quoted = "'";
+    quoted += value;
+    quoted += '\'';
+    return quoted;
 }
 
 std::vector<std::string> CodeList(SeedField field, const char* name, std::string_view value) {

@@ -1,13 +1,14 @@
 // odbc-round-trip: what one catalogue statement costs at the least on this machine, the unit
 // in which a run pays for its catalogue, timed by the benchmark beside the runs.
 //
-//   odbc-round-trip CONNECT COUNT [PAUSE_US]
+//   odbc-round-trip CONNECT COUNT [PAUSE_US [STATION]]
 //
 // Connects with the ODBC connect string CONNECT as a run does, then runs a one-row query by
 // the path index of FILELIST COUNT times through the same prepared-statement layer, reading
 // its row each time, and sleeping PAUSE_US microseconds between two (default 0) as a run
 // does its file work between statements. Prints the median time of one execution in
-// microseconds.
+// microseconds. With STATION the query is instead the stored total of that station, which a
+// run asks once, at its first flush, whatever the size of the catalogue.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -16,19 +17,29 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "catalogue/creator_name.h"
+#include "catalogue/filelist_statements.h"
 #include "platform/database.h"
 #include "platform/odbc_handle.h"
 
 int main(int argc, char** argv) {
-    if ((argc != 3 && argc != 4) || std::atoi(argv[2]) <= 0) {
-        std::fputs("usage: odbc-round-trip CONNECT COUNT [PAUSE_US]\n", stderr);
+    if (argc < 3 || argc > 5 || std::atoi(argv[2]) <= 0) {
+        std::fputs("usage: odbc-round-trip CONNECT COUNT [PAUSE_US [STATION]]\n", stderr);
         return 2;
     }
     const int count = std::atoi(argv[2]);
-    const auto pause = std::chrono::microseconds(argc == 4 ? std::atoi(argv[3]) : 0);
+    const auto pause = std::chrono::microseconds(argc >= 4 ? std::atoi(argv[3]) : 0);
+    const bool stationTotal = argc == 5;
+    const std::string query =
+        stationTotal ? kSelectStationSum : "select count(*) from FILELIST where cpath=?";
+    const std::vector<platform::SqlParameter> values =
+        stationTotal ? std::vector<platform::SqlParameter>{std::string(kCreatorName),
+                                                           std::string(argv[4])}
+                     : std::vector<platform::SqlParameter>{std::string("no such path")};
     CDatabase database;
     try {
         database.OpenEx(argv[1]);
@@ -41,9 +52,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         if (pause.count() > 0) std::this_thread::sleep_for(pause);
         const auto start = std::chrono::steady_clock::now();
-        platform::PreparedStatement statement =
-            database.Prepare("select count(*) from FILELIST where cpath=?");
-        if (!statement || !platform::Succeeded(statement.Execute({std::string("no such path")})) ||
+        platform::PreparedStatement statement = database.Prepare(query);
+        if (!statement || !platform::Succeeded(statement.Execute(values)) ||
             !platform::Succeeded(SQLFetch(statement.Get()))) {
             std::fputs("odbc-round-trip: the query failed\n", stderr);
             return 1;

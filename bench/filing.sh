@@ -10,10 +10,12 @@ filing_all_cases=(
     "sqlite/24h-3x200 sqlite 24h-3x200"
     "sqlite/1h-6x1000 sqlite 1h-6x1000"
     "sqlite-1m/1h-3x200 sqlite-1m 1h-3x200"
+    "sqlite-1m/24h-3x200 sqlite-1m 24h-3x200"
     "pg/1h-3x200 pg 1h-3x200"
     "pg/24h-3x200 pg 24h-3x200"
     "pg/1h-6x1000 pg 1h-6x1000"
     "pg-1m/1h-3x200 pg-1m 1h-3x200"
+    "pg-1m/24h-3x200 pg-1m 24h-3x200"
     "pg-durable/1h-3x200 pg-durable 1h-3x200"
 )
 

@@ -121,20 +121,6 @@ serve_statements() {
     count_totals "$1/count" | awk -v n="$2" '{printf "%.0f %.0f %.0f\n", $1 / n, $2 / n, $3 / n}'
 }
 
-# Files recording $2 into a fresh catalogue $1 and an empty archive, with the case's
-# korvane.ini in folder $3.
-serve_file_archive() {
-    local catalogue=$1 recording=$2 case_dir=$3
-    write_config "$catalogue" "$case_dir"
-    durability_for "$catalogue"
-    fresh_catalogue "$catalogue" current >/dev/null
-    rm -rf "$work/archive" && mkdir -p "$work/archive"
-    (cd "$case_dir" && ODBCSYSINI=$(odbc_dir_of "$catalogue") \
-        ODBCINI=$(odbc_dir_of "$catalogue")/odbc.ini "$build/korvane" \
-        "$work/$recording.dat" "$station" >"$case_dir/filing") || true
-    grep -qx 'Done!' "$case_dir/filing" || { cat "$case_dir/filing" >&2; exit 1; }
-}
-
 # dataselect-24h of catalogue $1 in folder $2: rounds of extract and of the same window served.
 serve_dataselect_rounds() {
     local catalogue=$1 case_dir=$2
@@ -246,7 +232,7 @@ serve_measure() {
                 say "serve-$catalogue: filing $recording, then $big_reps round(s) of extract" \
                     "and dataselect"
                 mkdir -p "$rate_dir"
-                serve_file_archive "$catalogue" "$recording" "$rate_dir"
+                file_archive "$catalogue" "$recording" "$rate_dir"
                 serve_dataselect_rounds "$catalogue" "$rate_dir"
                 filed[$catalogue]=yes
             fi

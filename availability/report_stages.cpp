@@ -6,16 +6,15 @@
 #include <utility>
 #include <vector>
 
-void ServedSeriesFilter::BeginSeries(const SeriesKey& key) {
+bool ServedSeriesFilter::Admits(const SeriesKey& key) {
     const ChannelCodes& codes = channels_->Admit(key.station, key.channel);
-    passing_ = codes.codes.has_value();
-    if (passing_) {
+    if (codes.codes.has_value()) {
         ++seriesPassed_;
-        next_->BeginSeries(key);
-        return;
+        return true;
     }
     CatalogueChannel name{key.station, key.channel};
     if (named_.insert(name).second && onUnserved_) onUnserved_(ServedChannel{name, codes});
+    return false;
 }
 
 namespace {

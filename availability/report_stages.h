@@ -10,14 +10,16 @@
 
 #include "availability/report.h"
 
-// Passes on the series of channels with codes; for each channel without, calls `onUnserved`
-// once.
-class ServedSeriesFilter : public SpanSink {
+// Passes on the series that Admits accepts, with their spans, gaps and ends, and drops the
+// rest. Finish is not passed on here: a filter that ends its report passes it itself.
+class SeriesFilter : public SpanSink {
   public:
-    ServedSeriesFilter(ServedChannels* channels, UnservedChannel onUnserved, SpanSink* next)
-        : channels_(channels), onUnserved_(std::move(onUnserved)), next_(next) {}
+    explicit SeriesFilter(SpanSink* next) : next_(next) {}
 
-    void BeginSeries(const SeriesKey& key) override;
+    void BeginSeries(const SeriesKey& key) override {
+        passing_ = Admits(key);
+        if (passing_) next_->BeginSeries(key);
+    }
     void Span(const DataSpan& span) override {
         if (passing_) next_->Span(span);
     }
@@ -27,16 +29,33 @@ class ServedSeriesFilter : public SpanSink {
     void EndSeries(const SeriesExtent& extent) override {
         if (passing_) next_->EndSeries(extent);
     }
-    void Finish() override { next_->Finish(); }
     bool Broken() const override { return next_->Broken(); }
+
+  protected:
+    virtual bool Admits(const SeriesKey& key) = 0;
+
+    SpanSink* next_;
+
+  private:
+    bool passing_ = false;
+};
+
+// Passes on the series of channels with codes; for each channel without, calls `onUnserved`
+// once.
+class ServedSeriesFilter : public SeriesFilter {
+  public:
+    ServedSeriesFilter(ServedChannels* channels, UnservedChannel onUnserved, SpanSink* next)
+        : SeriesFilter(next), channels_(channels), onUnserved_(std::move(onUnserved)) {}
+
+    void Finish() override { next_->Finish(); }
 
     int64_t SeriesPassed() const { return seriesPassed_; }
 
   private:
+    bool Admits(const SeriesKey& key) override;
+
     ServedChannels* channels_;
     UnservedChannel onUnserved_;
-    SpanSink* next_;
-    bool passing_ = false;
     int64_t seriesPassed_ = 0;
     std::set<CatalogueChannel> named_;  // the channels onUnserved_ was called for
 };

@@ -69,15 +69,8 @@ extract_measure() {
         read -r case catalogue recording channels <<<"$entry"
         case_dir=$(case_folder "$case")
         mkdir -p "$case_dir"
-        write_config "$catalogue" "$case_dir"
-        durability_for "$catalogue"
         say "$case: filing $recording, then $big_reps round(s) of extraction and the floor"
-        fresh_catalogue "$catalogue" current >/dev/null
-        rm -rf "$work/archive" && mkdir -p "$work/archive"
-        (cd "$case_dir" && ODBCSYSINI=$(odbc_dir_of "$catalogue") \
-            ODBCINI=$(odbc_dir_of "$catalogue")/odbc.ini "$build/korvane" \
-            "$work/$recording.dat" "$station" >"$case_dir/filing") || true
-        grep -qx 'Done!' "$case_dir/filing" || { cat "$case_dir/filing" >&2; exit 1; }
+        file_archive "$catalogue" "$recording" "$case_dir"
         for ((i = 1; i <= big_reps; i++)); do
             first=no
             [ "$i" -eq 1 ] && first=yes

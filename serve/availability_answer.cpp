@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "availability/availability.h"
+#include "availability/report_stages.h"
 #include "extract/output_stream_buffer.h"
 #include "seed/served_channels.h"
 #include "serve/pipe_output.h"
@@ -18,29 +19,17 @@ using ChannelName = std::pair<std::string, std::string>;  // STA, CH
 
 // Passes on the series of the channels named, and never Finish: several readings make one
 // report.
-class SelectedSeries : public SpanSink {
+class SelectedSeries : public SeriesFilter {
   public:
     SelectedSeries(SpanSink* next, std::set<ChannelName> names)
-        : next_(next), names_(std::move(names)) {}
-    void BeginSeries(const SeriesKey& key) override {
-        passing_ = names_.count({key.station, key.channel}) > 0;
-        if (passing_) next_->BeginSeries(key);
-    }
-    void Span(const DataSpan& span) override {
-        if (passing_) next_->Span(span);
-    }
-    void Gap(const GapSpan& gap) override {
-        if (passing_) next_->Gap(gap);
-    }
-    void EndSeries(const SeriesExtent& extent) override {
-        if (passing_) next_->EndSeries(extent);
-    }
-    bool Broken() const override { return next_->Broken(); }
+        : SeriesFilter(next), names_(std::move(names)) {}
 
   private:
-    SpanSink* next_;
+    bool Admits(const SeriesKey& key) override {
+        return names_.count({key.station, key.channel}) > 0;
+    }
+
     std::set<ChannelName> names_;
-    bool passing_ = false;
 };
 
 ReportFormat FormatOf(const std::string& name) {

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # The catalogues of bench/run: SQLite data sources and PostgreSQL templates of each version's
-# schema, fresh copies for every run, and the korvane.ini that points a case at one. Sourced by
-# bench/run; uses its globals repo, work, pg_dir, station, labels and version_dir.
+# schema, fresh copies for every run, the korvane.ini that points a case at one, and an archive
+# filed into one. Sourced by bench/run; uses its globals repo, work, build, pg_dir, station,
+# labels and version_dir.
 
 pg_psql() {
     psql -X -q -v ON_ERROR_STOP=1 -h "$pg_server" -p "$KORVANE_PG_PORT" -U postgres "$@"
@@ -148,4 +149,18 @@ NAME=$station
 MAXFILETIME=60
 SIZEMB=100000000
 INI
+}
+
+# Files recording $2 with korvane into a fresh catalogue $1 and an empty archive
+# ($work/archive), with the korvane.ini it writes in folder $3.
+file_archive() {
+    local catalogue=$1 recording=$2 case_dir=$3
+    write_config "$catalogue" "$case_dir"
+    durability_for "$catalogue"
+    fresh_catalogue "$catalogue" current >/dev/null
+    rm -rf "$work/archive" && mkdir -p "$work/archive"
+    (cd "$case_dir" && ODBCSYSINI=$(odbc_dir_of "$catalogue") \
+        ODBCINI=$(odbc_dir_of "$catalogue")/odbc.ini "$build/korvane" \
+        "$work/$recording.dat" "$station" >"$case_dir/filing") || true
+    grep -qx 'Done!' "$case_dir/filing" || { cat "$case_dir/filing" >&2; exit 1; }
 }

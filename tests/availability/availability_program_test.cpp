@@ -10,7 +10,7 @@
 #include "availability/plot.h"
 #include "catalogue/span_rows.h"
 #include "tests/availability/availability_test_util.h"
-#include "tests/support/program_runner.h"
+#include "tests/support/archive_program_test.h"
 
 namespace testsupport {
 namespace {
@@ -44,20 +44,9 @@ RecordingPlan Recording(double timeOfDay, double seconds, double interval = 0.01
 
 constexpr double k0715 = 7 * 3600 + 15 * 60;  // 07:15:00
 
-class AvailabilityProgram : public CatalogueTest {
+class AvailabilityProgram : public ArchiveProgramTest {
   protected:
-    void SetUp() override {
-        CatalogueTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
-        fs::create_directory(folder_.Archive());
-    }
-
-    void File(const RecordingPlan& plan) {
-        folder_.Recording("rec.dat", plan);
-        const ProgramResult result = folder_.Run({"rec.dat", "ABC"});
-        ASSERT_EQ(result.exitCode, 0) << result.out;
-    }
+    AvailabilityProgram() : ArchiveProgramTest(kStations) {}
 
     // Five runs: 90 s; 60 s after a gap of 30 s; 30 s one sample period late, which korvane
     // appends as if it were not; 30 s two periods late, which it files apart; and, after a
@@ -72,13 +61,8 @@ class AvailabilityProgram : public CatalogueTest {
 
     ProgramResult Archive(std::vector<std::string> args) const {
         args.insert(args.begin(), "availability");
-        return RunProgram({BuiltProgram("korvane-archive"),
-                           args,
-                           folder_.dir.Path(),
-                           {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        return folder_.RunArchive(std::move(args));
     }
-
-    KorvaneFolder folder_;
 };
 
 TEST_P(AvailabilityProgram, SpansGapsAndExtentOfAnArchiveFiledByKorvane) {

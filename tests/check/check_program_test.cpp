@@ -94,10 +94,7 @@ class Check : public CatalogueTest {
     }
 
     ProgramResult Archive(std::vector<std::string> args) const {
-        return RunProgram({BuiltProgram("korvane-archive"),
-                           std::move(args),
-                           folder_.dir.Path(),
-                           {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        return folder_.RunArchive(std::move(args));
     }
 
     // The finding lines of a check's output (its summary and repair lines left out).

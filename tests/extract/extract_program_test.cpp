@@ -26,7 +26,7 @@
 #include "extract/extract_window.h"
 #include "platform/file_io.h"
 #include "tests/extract/miniseed_decoders.h"
-#include "tests/support/program_runner.h"
+#include "tests/support/archive_program_test.h"
 
 namespace testsupport {
 namespace {
@@ -138,31 +138,21 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-class Extract : public CatalogueTest {
+class Extract : public ArchiveProgramTest {
   protected:
-    void SetUp() override {
-        CatalogueTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
-        fs::create_directory(folder_.Archive());
-        fs::create_directory(Out());
-    }
+    Extract() : ArchiveProgramTest(kStations) {}
 
-    // Files `plan` for station ABC (or `station`) with the built korvane.
-    void File(const RecordingPlan& plan, const std::string& station = "ABC") {
-        folder_.Recording("rec.dat", plan);
-        const ProgramResult result = folder_.Run({"rec.dat", station});
-        ASSERT_EQ(result.exitCode, 0) << result.out;
+    void SetUp() override {
+        ArchiveProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fs::create_directory(Out());
     }
 
     // Runs korvane-archive extract with `args` in the folder.
     ProgramResult Archive(const std::vector<std::string>& args) const {
         std::vector<std::string> all = {"extract"};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram({BuiltProgram("korvane-archive"),
-                           all,
-                           folder_.dir.Path(),
-                           {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        return folder_.RunArchive(std::move(all));
     }
 
     // A folder for the extracted files, apart from the rest.
@@ -188,8 +178,6 @@ class Extract : public CatalogueTest {
         fs::remove_all(folder_.Archive());
         fs::create_directory(folder_.Archive());
     }
-
-    KorvaneFolder folder_;
 };
 
 // Three runs: 30 s, then 20 s appended to its segment, then 30 s in a segment of its own.

@@ -17,7 +17,7 @@
 #include "serve/fdsn_request.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/serve/serve_process.h"
-#include "tests/support/program_runner.h"
+#include "tests/support/archive_program_test.h"
 
 namespace testsupport {
 namespace {
@@ -41,20 +41,9 @@ RecordingPlan Recording(double seconds, double interval,
     return plan;
 }
 
-class Serve : public CatalogueTest {
+class Serve : public ArchiveProgramTest {
   protected:
-    void SetUp() override {
-        CatalogueTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        folder_.Configure(Catalogue(), folder_.Archive(), kStations);
-        fs::create_directory(folder_.Archive());
-    }
-
-    void File(const RecordingPlan& plan) {
-        folder_.Recording("rec.dat", plan);
-        const ProgramResult result = folder_.Run({"rec.dat", "ABC"});
-        ASSERT_EQ(result.exitCode, 0) << result.out;
-    }
+    Serve() : ArchiveProgramTest(kStations) {}
 
     std::unique_ptr<ServeProcess> Start(std::vector<std::string> args = {}) {
         auto server = std::make_unique<ServeProcess>(folder_.dir.Path(), args);
@@ -64,10 +53,7 @@ class Serve : public CatalogueTest {
 
     // What `korvane-archive args...` writes to standard output.
     std::string Archive(std::vector<std::string> args) {
-        const ProgramResult result = RunProgram({BuiltProgram("korvane-archive"),
-                                                 std::move(args),
-                                                 folder_.dir.Path(),
-                                                 {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+        const ProgramResult result = folder_.RunArchive(std::move(args));
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result.out;
     }
@@ -78,15 +64,10 @@ class Serve : public CatalogueTest {
         const std::string file = folder_.dir.File("extracted.mseed");
         fs::remove(file);
         const ProgramResult result =
-            RunProgram({BuiltProgram("korvane-archive"),
-                        {"extract", "ABC", channel, start, end, "-o", file},
-                        folder_.dir.Path(),
-                        {{"KRO_INI", folder_.dir.File("kro.ini")}}});
+            folder_.RunArchive({"extract", "ABC", channel, start, end, "-o", file});
         EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.err;
         return ReadFileBytes(file);
     }
-
-    KorvaneFolder folder_;
 };
 
 TEST_P(Serve, DataselectAnswersWhatExtractWrites) {

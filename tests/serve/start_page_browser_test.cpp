@@ -1,23 +1,20 @@
 // The start page in a real browser (headless Chromium) against a running server: it loads
 // without a console message, lists the channels served and the one that is not, its picture
 // shows a bar in the data colour on every channel's row, and the URL its script builds
-// downloads miniSEED that libmseed decodes.
+// downloads miniSEED that libmseed decodes. SQLite and PostgreSQL.
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <regex>
 
 #include "availability/plot.h"
 #include "tests/extract/miniseed_decoders.h"
 #include "tests/serve/serve_process.h"
-#include "tests/support/program_runner.h"
+#include "tests/support/archive_program_test.h"
 
 namespace testsupport {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs headless Chromium with a profile of its own on `arguments`.
 ProgramResult Chromium(const TempDir& dir, std::vector<std::string> arguments) {
@@ -46,21 +43,19 @@ bool IsDataColour(const unsigned char* pixel) {  // cairo's ARGB32, little-endia
            pixel[0] == kDataColour.blue;
 }
 
-class StartPage : public CatalogueTest {};
+class StartPage : public ArchiveProgramTest {
+  protected:
+    StartPage() : ArchiveProgramTest("[STA0]\nNAME=ABC\n") {}
+};
 
 TEST_P(StartPage, InAHeadlessBrowser) {
-    if (GetParam() != kSqliteDriver) GTEST_SKIP() << "the page is the same on both catalogues";
-    KorvaneFolder folder;
-    folder.Configure(Catalogue(), folder.Archive(), "[STA0]\nNAME=ABC\n");
-    fs::create_directory(folder.Archive());
     recwriter::RecordingPlan plan;
     plan.channels = {{"BHZ"}, {"BHN"}, {"BHZX"}};  // BHZX is no SEED channel code
     plan.bits = 32;
     plan.timeOfDay = 7 * 3600;
     plan.frames = 12000;  // two minutes
-    folder.Recording("rec.dat", plan);
-    ASSERT_EQ(folder.Run({"rec.dat", "ABC"}).exitCode, 0);
-    ServeProcess server(folder.dir.Path(), {});
+    File(plan);
+    ServeProcess server(folder_.dir.Path(), {});
 
     TempDir browser;
     const ProgramResult page = Chromium(browser, {"--dump-dom", server.Url("/")});
@@ -81,7 +76,7 @@ TEST_P(StartPage, InAHeadlessBrowser) {
         std::regex_search(dom, built, std::regex("<a id=\"request-url\" href=\"([^\"]+)\"")));
     const HttpAnswer data = Fetch(Unescaped(built[1]));
     ASSERT_EQ(data.status, 200) << built[1];
-    const std::string file = folder.dir.Write("built.mseed", data.body);
+    const std::string file = folder_.dir.Write("built.mseed", data.body);
     const std::vector<DecodedTrace> traces = DecodeWithLibmseed(file);
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0].channel, "BHN");

@@ -28,17 +28,6 @@ struct PostgresSettings {
     std::string dsn, uid, pwd, host, port, database, driver;
 };
 
-std::map<std::string, std::string> ReadKeyValueFile(const std::string& path) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t equals = line.find('=');
-        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
 void ThrowOnFailure(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
     if (!platform::Succeeded(rc) && rc != SQL_NO_DATA)
         throw std::runtime_error("ODBC error: " + platform::DiagnosticText(type, handle));
@@ -154,6 +143,17 @@ std::string ReadText(SQLHSTMT statement, SQLUSMALLINT column) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> ReadKeyValueFile(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
 
 void PrintTo(const CatalogueRow& row, std::ostream* out) {
     char numbers[160];

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,6 +44,9 @@ struct CatalogueRow {
     friend auto operator<=>(const CatalogueRow&, const CatalogueRow&) = default;
 };
 void PrintTo(const CatalogueRow& row, std::ostream* out);
+
+// The KEY=VALUE lines of a file (scripts/pg-test-cluster's DIR/env); empty when it is missing.
+std::map<std::string, std::string> ReadKeyValueFile(const std::string& path);
 
 // The local time `secondsSince1970` in LDDATE's form, "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimestampText(int64_t secondsSince1970);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/odbc_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -30,7 +31,12 @@ class PrivateCluster : public ::testing::Environment {
     }
 
     static std::string Dir() { return dir_->File("pg"); }
-    // Runs the cluster script with `action` (start, stop, halt, resume); true when it succeeded.
+    // The port the cluster's server listens on (127.0.0.1).
+    static int Port() {
+        return std::atoi(ReadKeyValueFile(Dir() + "/env")["KORVANE_PG_PORT"].c_str());
+    }
+    // Runs the cluster script with `action` (start, stop, freeze, halt, resume); true when it
+    // succeeded.
     static bool Run(const char* action) {
         const std::string command = std::string(KORVANE_SOURCE_DIR) + "/scripts/pg-test-cluster " +
                                     action + " '" + Dir() + "' >/dev/null 2>&1";

@@ -3,6 +3,7 @@
 // throwaway catalogue; helpers to write recordings there.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/korvane_ini.h"
@@ -40,6 +41,14 @@ class KorvaneFolder {
                       std::vector<std::pair<std::string, std::string>> env = {}) const {
         env.emplace_back("KRO_INI", dir.File("kro.ini"));
         return RunProgram({BuiltProgram("korvane"), args, dir.Path(), env});
+    }
+
+    // Runs korvane-archive with `args` in the folder.
+    ProgramResult RunArchive(std::vector<std::string> args) const {
+        return RunProgram({BuiltProgram("korvane-archive"),
+                           std::move(args),
+                           dir.Path(),
+                           {{"KRO_INI", dir.File("kro.ini")}}});
     }
 
     TempDir dir;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "timecalc/utc_format.h"
 
@@ -56,6 +57,27 @@ std::string ClientOf(MHD_Connection* connection) {
                   sizeof text);
     }
     return text;
+}
+
+// Decodes the "%HH" escapes of a URL's path, argument name or value in place, as the library
+// does, but for "%00", which stays as it stands: decoded, a zero byte would end the text the
+// library hands on, and "sta=ABC%00X" would be answered as a request for ABC. Kept, it makes a
+// code, time or name that is refused with its reason.
+size_t UnescapeAllButZero(void*, MHD_Connection*, char* text) {
+    constexpr std::string_view kZero = "%00";
+    std::string decoded;
+    std::string_view rest(text);
+    while (true) {
+        const size_t zero = rest.find(kZero);
+        std::string piece(rest.substr(0, zero));
+        decoded.append(piece.data(), MHD_http_unescape(piece.data()));
+        if (zero == std::string_view::npos) break;
+        decoded += kZero;
+        rest.remove_prefix(zero + kZero.size());
+    }
+    // Never longer than the text: each escape decoded takes two characters less.
+    std::memcpy(text, decoded.c_str(), decoded.size() + 1);
+    return decoded.size();
 }
 
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -232,8 +254,9 @@ HttpServer::HttpServer(const HttpLimits& limits, HttpHandler handler, LogLine lo
         LogLibraryMessage, &log_, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
         MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         limits.perClientConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
-        MHD_OPTION_CONNECTION_TIMEOUT, limits.timeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED,
-        onCompleted, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_TIMEOUT, limits.timeoutSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
+        UnescapeAllButZero, nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
+        MHD_OPTION_END);
     if (daemon_ == nullptr)
         throw std::runtime_error("cannot listen on " + limits.address + ":" +
                                  std::to_string(limits.port) +

@@ -112,6 +112,17 @@ HttpAnswer Fetch(const std::string& url, const std::string* body) {
 }
 
 SlowClient::SlowClient(int port, const std::string& target, int receiveBuffer) {
+    Connect(port, receiveBuffer);
+    if (fd_ >= 0 &&
+        !Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
+        ADD_FAILURE() << "cannot send the request";
+}
+
+SlowClient::SlowClient(int port) {
+    Connect(port, 0);
+}
+
+void SlowClient::Connect(int port, int receiveBuffer) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0)
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -121,12 +132,18 @@ SlowClient::SlowClient(int port, const std::string& target, int receiveBuffer) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ADD_FAILURE() << "cannot connect to port " << port;
-        return;
+        Close();
     }
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-        ADD_FAILURE() << "cannot send the request";
+}
+
+bool SlowClient::Send(const std::string& bytes) {
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
 }
 
 SlowClient::~SlowClient() {

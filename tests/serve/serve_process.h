@@ -51,9 +51,13 @@ class SlowClient {
     // Connects to 127.0.0.1:`port` and sends "GET `target`"; `receiveBuffer` bytes of socket
     // buffer (0: the system's own, which grows as the data comes).
     SlowClient(int port, const std::string& target, int receiveBuffer = 4096);
+    // Connects and sends nothing (yet).
+    explicit SlowClient(int port);
     SlowClient(const SlowClient&) = delete;
     SlowClient& operator=(const SlowClient&) = delete;
     ~SlowClient();
+    // Sends `bytes` as they stand (false when they could not all be sent).
+    bool Send(const std::string& bytes);
     // Reads up to `bytes` (fewer at the end); what was read.
     std::string Read(size_t bytes);
     // Reads to the end of the connection.
@@ -61,6 +65,8 @@ class SlowClient {
     void Close();
 
   private:
+    void Connect(int port, int receiveBuffer);
+
     int fd_ = -1;
 };
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/file_io.h"
 #include "serve/catalogue_pool.h"
@@ -148,6 +149,12 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
         {q + "start=2003-02-01T25:00:00", nullptr, 400, "bad starttime '2003-02-01T25:00:00'"},
         {q + "start=2003-02-02&end=2003-02-01", nullptr, 400, "endtime is not after starttime"},
         {q + "sta=TOOLONG", nullptr, 400, "bad station code"},
+        // An escaped zero byte would end the decoded text: it stays as it stands, and is refused.
+        {q + "sta=ABC%00X", nullptr, 400, "bad station code 'ABC%00X'"},
+        {q + "cha=BHZ%00", nullptr, 400, "bad channel code 'BHZ%00'"},
+        {q + "start=2003-02-01%00junk", nullptr, 400, "bad starttime '2003-02-01%00junk'"},
+        {q + "sta%00x=ABC", nullptr, 400, "unknown parameter 'sta%00x'"},
+        {"/fdsnws/dataselect/1/version%00", nullptr, 404, "no such resource"},
         {q + "format=sac", nullptr, 400, "bad format"},
         {q + "sta=XYZ", nullptr, 204, ""},
         {q + "sta=XYZ&nodata=404", nullptr, 404, "no data"},
@@ -214,6 +221,48 @@ TEST_P(Serve, StatusesAndTheErrorBody) {
 // Data is read by extract's rules: a station that a run files is waited for, at most --wait,
 // then 503 before any data; a row that cannot be read ends the answer (here before its first
 // byte: 500), and the log says why.
+// Requests beyond the server's limits are refused one by one, and it answers the next client.
+TEST_P(Serve, LimitsRefuseMisuseAndServiceGoesOn) {
+    File(Recording(60, 0.01, {{"BHZ"}}));
+    // Two connections per client address.
+    const auto server = Start({"--max-connections", "4"});
+    const std::string version = "/fdsnws/dataselect/1/version";
+    const std::string tooLong(40 * 1024, 'A');
+    const struct {
+        std::string request;
+        const char* statusLine;
+    } cases[] = {
+        {"GET " + version + " HTTP/1.1\r\nHost: x\r\nX-Filler: " + tooLong + "\r\n\r\n",
+         "HTTP/1.1 431 "},
+        {"GET /fdsnws/dataselect/1/query?sta=" + tooLong + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 414 "},
+        {"GET " + version + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        SlowClient client(server->Port());
+        client.Send(c.request);  // the server may answer and close before the whole is sent
+        EXPECT_EQ(client.ReadAll().rfind(c.statusLine, 0), 0u);
+    }
+    const std::string tooLarge(1100 * 1024, '\n');
+    EXPECT_EQ(Fetch(server->Url("/fdsnws/dataselect/1/query"), &tooLarge).status, 413);
+
+    // A third connection from the same address is closed unanswered while two are open.
+    {
+        SlowClient first(server->Port()), second(server->Port());
+        SlowClient third(server->Port(), version);
+        EXPECT_EQ(third.ReadAll(), "");
+    }
+    // Once they are gone, clients are served again.
+    HttpAnswer answer;
+    for (int i = 0; i < 50 && answer.status != 200; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answer = Fetch(server->Url(version));
+    }
+    EXPECT_EQ(answer.status, 200) << server->Log();
+    EXPECT_TRUE(server->WaitForLog("Server reached connection limit")) << server->Log();
+}
+
 TEST_P(Serve, ReadsByExtractsRulesForABusyStationAndAnUnreadableRow) {
     File(Recording(60, 0.01, {{"BHZ"}}));
     const auto server = Start({"--wait", "0.1"});

@@ -40,7 +40,9 @@ FdsnRequest ParametersOf(FdsnService service, const HttpRequest& request) {
     return ParseQueryArguments(service, request.arguments);
 }
 
-HttpReply Plain(int status, std::string body, std::string type = "text/plain; charset=utf-8") {
+constexpr const char* kPlainType = "text/plain; charset=utf-8";
+
+HttpReply Plain(int status, std::string body, std::string type = kPlainType) {
     HttpReply reply;
     reply.status = status;
     reply.body = std::move(body);
@@ -181,6 +183,16 @@ HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request)
 }
 
 HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
+    // Loads that come while a build of the same runs share it: the page reads every row.
+    const BuiltPage page = (picture ? pictureFlight_ : pageFlight_).Get([this, picture] {
+        return BuildStartPage(picture);
+    });
+    if (page.status == 503) return CatalogueUnavailable(page.body, request, kAvailabilityVersion);
+    if (page.status == 500) return Error(500, page.body, request, kAvailabilityVersion);
+    return Plain(page.status, page.body, page.contentType);
+}
+
+ArchiveService::BuiltPage ArchiveService::BuildStartPage(bool picture) {
     try {
         CataloguePool::Lease lease = pool_.Acquire();
         std::vector<ChannelExtent> catalogue;
@@ -189,17 +201,17 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
             catalogue = ReadChannelExtents(lease.Database(), settings_.creator);
         } catch (const CatalogueError& failure) {
             lease.Discard();
-            return CatalogueUnavailable(failure.text, request, kAvailabilityVersion);
+            return {503, "", failure.text};
         }
         AvailabilityRequest everything;
         everything.creator = settings_.creator;
         const AvailabilityResult result = ReadAvailability(&lease.Database(), everything, &plot);
         if (!result.read) {
             lease.Discard();
-            return CatalogueUnavailable(result.error, request, kAvailabilityVersion);
+            return {503, "", result.error};
         }
         if (picture) {
-            if (plot.RowCount() == 0) return Plain(204, "");
+            if (plot.RowCount() == 0) return {204, kPlainType, ""};
             std::string svg, error;
             const bool drawn = plot.Write(
                 PictureFormat::kSvg,
@@ -208,10 +220,8 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
                     return true;
                 },
                 &error);
-            if (!drawn)
-                return Error(500, "the picture cannot be drawn: " + error, request,
-                             kAvailabilityVersion);
-            return Plain(200, std::move(svg), "image/svg+xml");
+            if (!drawn) return {500, "", "the picture cannot be drawn: " + error};
+            return {200, "image/svg+xml", std::move(svg)};
         }
         StartPageFacts facts;
         facts.baseUrl = settings_.baseUrl;
@@ -254,8 +264,8 @@ HttpReply ArchiveService::StartPage(const HttpRequest& request, bool picture) {
             facts.formStart = FormatUtc(from);
             facts.formEnd = FormatUtc(from + 60 * kMicrosecondsPerSecond);
         }
-        return Plain(200, StartPageHtml(facts), "text/html; charset=utf-8");
+        return {200, "text/html; charset=utf-8", StartPageHtml(facts)};
     } catch (const CDBException& error) {
-        return CatalogueUnavailable(error.m_strError, request, kAvailabilityVersion);
+        return {503, "", error.m_strError};
     }
 }

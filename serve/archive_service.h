@@ -13,6 +13,7 @@
 #include "serve/http_server.h"
 #include "serve/request_channels.h"
 #include "serve/response_stream.h"
+#include "serve/single_flight.h"
 
 struct ServiceSettings {
     std::string creator;   // CREATER of the rows served
@@ -37,8 +38,17 @@ class ArchiveService {
     HttpReply Answer(const HttpRequest& request);
 
   private:
+    // What the start page or its picture came to, whoever asked for it: a status and the
+    // reply's body, or with 503 (the catalogue failed) or 500 what went wrong.
+    struct BuiltPage {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+    };
+
     // The start page, or with `picture` the availability picture it shows (SVG).
     HttpReply StartPage(const HttpRequest& request, bool picture);
+    BuiltPage BuildStartPage(bool picture);
     // A query of `service`: checked, the catalogue's channels read, then answered as a stream.
     HttpReply Query(FdsnService service, const HttpRequest& request);
     // Makes the answer with `make` on a thread of its own, holding `lease`, and waits for its
@@ -55,4 +65,6 @@ class ArchiveService {
     ServiceSettings settings_;
     CataloguePool& pool_;
     const std::atomic<bool>& stop_;
+    SingleFlight<BuiltPage> pageFlight_;
+    SingleFlight<BuiltPage> pictureFlight_;
 };

@@ -92,9 +92,18 @@ inline const std::string kSelectRowsWithoutStart =
 
 // Every channel of a creator and the span of its rows, in order of station and channel:
 // CREATER. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
-inline const std::string kSelectChannelExtents =
-    "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST "
-    "WHERE CREATER = ? GROUP BY STA, CH ORDER BY STA, CH";
+inline const std::string kChannelExtentsOfCreator =
+    "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST WHERE CREATER = ?";
+inline const std::string kChannelExtentsOrder = " GROUP BY STA, CH ORDER BY STA, CH";
+inline const std::string kSelectChannelExtents = kChannelExtentsOfCreator + kChannelExtentsOrder;
+// The same for some stations only: kChannelExtentsOfCreator, kChannelExtentsOfStations with
+// one "?" per station after the first joined by kChannelExtentsNextStation, ")", then
+// kChannelExtentsOrder: CREATER, then each STA. The order is the whole query's, so that the
+// channels come in the same order relative to each other as there (PostgreSQL orders text by
+// its collation, not byte by byte). Read from FILELIST_CHANNEL_BEGIN alone, one range of it per
+// station.
+inline const std::string kChannelExtentsOfStations = " AND STA IN (?";
+inline const std::string kChannelExtentsNextStation = ", ?";
 
 // --- check ---
 

@@ -499,6 +499,14 @@ TEST_P(ServeSharedCodes, LiteralStationsAnswerAsPatterns) {
                 << literal.body.size() << " bytes, extract wrote " << c.expected.size();
         }
     }
+    // Read station by station, the report of several stations is the command's of them all.
+    for (const std::string service : {"query", "extent"}) {
+        std::vector<std::string> command{"availability", "--format", "geocsv"};
+        if (service == "extent") command.push_back("--extent");
+        const ProgramResult byCommand = folder_.RunArchive(command);
+        EXPECT_EQ(byCommand.exitCode, 0) << byCommand.err;
+        EXPECT_EQ(Fetch(server->Url(a + service + "?format=geocsv")).body, byCommand.out);
+    }
     // The codes of ABC's BHZ belong to AAA's: the report names AAA's span, never ABC's.
     const std::string report = Fetch(server->Url(a + "query?sta=ABC&cha=BHZ")).body;
     EXPECT_NE(report.find("\nKV       ABC     --       BHZ "), std::string::npos) << report;

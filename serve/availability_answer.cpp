@@ -44,8 +44,8 @@ struct StationReading {
     std::optional<std::string> channel;
 };
 
-// A query for each station of `names`, in the order of `catalogue` (every channel, in the
-// catalogue's order), with the one channel it names, if only one.
+// A query for each station of `names`, in the order of `catalogue` (in the catalogue's order of
+// station and channel), with the one channel it names, if only one.
 std::vector<StationReading> StationReadings(const std::vector<ChannelExtent>& catalogue,
                                             const std::set<ChannelName>& names) {
     std::vector<StationReading> readings;

@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     const std::string query =
         stationTotal ? kSelectStationSum : "select count(*) from FILELIST where cpath=?";
     const std::vector<platform::SqlParameter> values =
-        stationTotal ? std::vector<platform::SqlParameter>{std::string(kCreatorName),
-                                                           std::string(argv[4])}
-                     : std::vector<platform::SqlParameter>{std::string("no such path")};
+        stationTotal
+            ? std::vector<platform::SqlParameter>{std::string(kCreatorName), std::string(argv[4])}
+            : std::vector<platform::SqlParameter>{std::string("no such path")};
     CDatabase database;
     try {
         database.OpenEx(argv[1]);

@@ -28,13 +28,15 @@ std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::st
 std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator,
                                               const std::vector<std::string>& stations) {
     if (stations.empty()) return {};
-    std::vector<platform::SqlParameter> parameters{creator};
+    std::vector<platform::SqlParameter> parameters{creator, creator};
     parameters.insert(parameters.end(), stations.begin(), stations.end());
     return ReadExtents(database, ChannelExtentsOfStationsSql(stations.size()), parameters);
 }
 
 std::string ChannelExtentsOfStationsSql(size_t stationCount) {
-    std::string sql = kChannelExtentsOfCreator + kChannelExtentsOfStations;
+    std::string sql = kChannelExtentsOfCreator + kChannelExtentsWithoutStation +
+                      kChannelExtentsGroups + kChannelExtentsAndThen + kChannelExtentsOfCreator +
+                      kChannelExtentsOfStations;
     for (size_t n = 1; n < stationCount; ++n) sql += kChannelExtentsNextStation;
-    return sql + ")" + kChannelExtentsOrder;
+    return sql + ")" + kChannelExtentsGroups + kChannelExtentsOrder;
 }

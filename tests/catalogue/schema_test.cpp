@@ -125,7 +125,7 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         // serve: the same for the stations a request can name, one range of the index each.
         {"channel extents of some stations (serve)",
          ChannelExtentsOfStationsSql(2),
-         {creator, station, std::string("XYZ")},
+         {creator, creator, station, std::string("XYZ")},
          {"filelist_channel_begin"},
          true},
         {"rows of a channel without a start (extract)",

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalogue/creator_name.h"
 #include "platform/file_io.h"
 #include "serve/catalogue_pool.h"
 #include "serve/fdsn_request.h"
@@ -512,6 +513,22 @@ TEST_P(ServeSharedCodes, LiteralStationsAnswerAsPatterns) {
     EXPECT_NE(report.find("\nKV       ABC     --       BHZ "), std::string::npos) << report;
     EXPECT_NE(report.find("07:15:00.25"), std::string::npos) << report;
     EXPECT_EQ(report.find("07:16:00.25"), std::string::npos) << report;
+
+    // A row without a station is a channel named "" to the whole list, which the map gives
+    // STA0's SEEDSTATION, ABC; it comes first on SQLite and last on PostgreSQL, and takes or
+    // leaves BHZ's codes the same way however the stations are named.
+    Catalogue().Execute(
+        "INSERT INTO FILELIST (STA, SPS, CPATH, CH, CREATER, TBEGIN, TQTY, FOFF) VALUES "
+        "(NULL, 100, 'x', 'BHZ', '" +
+        std::string(kCreatorName) + "', 1044083700, 60, 512)");
+    for (const auto& [literal, pattern] :
+         {std::pair{d + "?sta=ABC&cha=BHZ", d + "?sta=A?C&cha=BHZ"},
+          std::pair{a + "extent?sta=ABC", a + "extent?sta=A*"}}) {
+        const HttpAnswer byCode = Fetch(server->Url(literal));
+        const HttpAnswer byPattern = Fetch(server->Url(pattern));
+        EXPECT_EQ(byCode.status, byPattern.status) << literal;
+        EXPECT_TRUE(byCode.body == byPattern.body) << literal;
+    }
     EXPECT_EQ(server->Terminate(), 0);
 }
 

@@ -18,8 +18,9 @@ struct ChannelExtent {
 
 // In order of station and channel. Throws CatalogueError when the catalogue fails.
 std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator);
-// The channels of the stations named `stations` (none when it is empty) and those of rows
-// without a station (NULL, read as ""), in the same order as the whole list gives them.
+// The channels of the stations named `stations` and those of rows without a station (NULL,
+// read as ""), in the same order as the whole list gives them; nothing when `stations` is
+// empty.
 std::vector<ChannelExtent> ReadChannelExtents(CDatabase& database, const std::string& creator,
                                               const std::vector<std::string>& stations);
 

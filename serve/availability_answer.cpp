@@ -1,5 +1,6 @@
 #include "serve/availability_answer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -137,9 +138,14 @@ MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
         if (names.empty()) continue;
         // One query per station, in the catalogue's order, which the one query over every
         // station would give its rows in: each reads only its station's rows (of its one
-        // channel, if only one is named). Past kMostStationQueries, one over every station.
+        // channel, if only one is named). Past kMostStationQueries, one over every station;
+        // so too with a station named "" among others, which stands for rows without a
+        // station (NULL) as well in that query alone.
         std::vector<StationReading> readings = StationReadings(catalogue, names);
-        if (readings.size() > kMostStationQueries) readings = {StationReading{}};
+        const bool unnamed = std::any_of(readings.begin(), readings.end(),
+                                         [](const StationReading& r) { return r.station == ""; });
+        if (readings.size() > kMostStationQueries || (readings.size() > 1 && unnamed))
+            readings = {StationReading{}};
         SelectedSeries selected(report.get(), std::move(names));
         for (const StationReading& station : readings) {
             AvailabilityRequest reading;

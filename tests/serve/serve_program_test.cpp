@@ -529,6 +529,8 @@ TEST_P(ServeSharedCodes, LiteralStationsAnswerAsPatterns) {
         EXPECT_EQ(byCode.status, byPattern.status) << literal;
         EXPECT_TRUE(byCode.body == byPattern.body) << literal;
     }
+    const ProgramResult byCommand = folder_.RunArchive({"availability", "--format", "geocsv"});
+    EXPECT_EQ(Fetch(server->Url(a + "query?format=geocsv")).body, byCommand.out);
     EXPECT_EQ(server->Terminate(), 0);
 }
 

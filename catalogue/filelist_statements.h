@@ -92,9 +92,25 @@ inline const std::string kSelectRowsWithoutStart =
 
 // Every channel of a creator and the span of its rows, in order of station and channel:
 // CREATER. Answered from FILELIST_CHANNEL_BEGIN alone, in its order.
+inline const std::string kChannelExtentsOfCreator =
+    "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST WHERE CREATER = ?";
+inline const std::string kChannelExtentsGroups = " GROUP BY STA, CH";
+inline const std::string kChannelExtentsOrder = " ORDER BY STA, CH";
 inline const std::string kSelectChannelExtents =
-    "SELECT STA, CH, MIN(TBEGIN), MAX(TBEGIN + TQTY) FROM FILELIST "
-    "WHERE CREATER = ? GROUP BY STA, CH ORDER BY STA, CH";
+    kChannelExtentsOfCreator + kChannelExtentsGroups + kChannelExtentsOrder;
+// The same for some stations only, and the rows without a station, which the whole query
+// gives as channels too: kChannelExtentsOfCreator, kChannelExtentsWithoutStation,
+// kChannelExtentsGroups, then kChannelExtentsOfCreator, kChannelExtentsOfStations with one "?"
+// per station after the first joined by kChannelExtentsNextStation, ")", kChannelExtentsGroups
+// and kChannelExtentsOrder: CREATER, CREATER, then each STA. The order is the whole query's,
+// so that the channels come in the same order relative to each other as there (PostgreSQL
+// orders text by its collation, not byte by byte, and puts NULL last, SQLite first). Each part
+// is read from FILELIST_CHANNEL_BEGIN alone, one range of it per station; what they give
+// together (the channels of a few stations) is sorted.
+inline const std::string kChannelExtentsWithoutStation = " AND STA IS NULL";
+inline const std::string kChannelExtentsAndThen = " UNION ALL ";
+inline const std::string kChannelExtentsOfStations = " AND STA IN (?";
+inline const std::string kChannelExtentsNextStation = ", ?";
 
 // --- check ---
 

@@ -1,5 +1,6 @@
 #include "seed/seed_code_map.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -79,4 +80,21 @@ ChannelCodes SeedCodeMap::Map(const std::string& station, const std::string& cha
                                  channelCode.value};
     }
     return result;
+}
+
+std::vector<std::string> SeedCodeMap::StationsWithCode(const std::string& code) const {
+    // A station gets `code` either as its own name, or from the SEEDSTATION of the section it
+    // finds, whose NAME it begins (MatchStationSection); so the names to try are `code` and the
+    // beginnings of those sections' names, kept when the map gives them `code`.
+    std::vector<std::string> names{code};
+    for (const StationSection& section : sections_) {
+        if (section.seedStation != code) continue;
+        for (size_t length = 0; length <= section.name.size(); ++length)
+            names.push_back(section.name.substr(0, length));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::erase_if(
+        names, [&](const std::string& name) { return StationCodes(name).station.value != code; });
+    return names;
 }

@@ -57,6 +57,11 @@ class SeedCodeMap {
     static CodeChoice ChannelCode(const std::string& channel);
     // The four codes of a catalogue station and channel, or the first reason they do not fit.
     ChannelCodes Map(const std::string& station, const std::string& channel) const;
+    // Every catalogue station name that StationCodes gives the station code `code`, sorted
+    // and without repeats: `code` itself unless its section gives another, and each beginning
+    // of a section's NAME that finds that section when its SEEDSTATION is `code`. A reader that
+    // asks the catalogue for these stations alone sees every channel that can carry the code.
+    std::vector<std::string> StationsWithCode(const std::string& code) const;
 
   private:
     std::string defaultNetwork_;

@@ -13,6 +13,7 @@
 #include "serve/availability_answer.h"
 #include "serve/dataselect.h"
 #include "serve/fdsn_error.h"
+#include "serve/request_stations.h"
 #include "serve/start_page.h"
 #include "serve/wadl.h"
 #include "timecalc/utc_format.h"
@@ -142,7 +143,13 @@ HttpReply ArchiveService::Query(FdsnService service, const HttpRequest& request)
         auto lease = std::make_shared<CataloguePool::Lease>(pool_.Acquire());
         std::vector<ChannelExtent> catalogue;
         try {
-            catalogue = ReadChannelExtents(lease->Database(), settings_.creator);
+            // Only the stations the request can name, when its codes say which they are: the
+            // channels come in the same order, and every channel that could share a request's
+            // codes is among them, so the codes are those the whole list gives.
+            const auto stations = RequestStations(parameters, settings_.codes);
+            catalogue = stations
+                            ? ReadChannelExtents(lease->Database(), settings_.creator, *stations)
+                            : ReadChannelExtents(lease->Database(), settings_.creator);
         } catch (const CatalogueError& failure) {
             lease->Discard();
             return CatalogueUnavailable(failure.text, request, version);

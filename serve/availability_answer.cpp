@@ -1,7 +1,9 @@
 #include "serve/availability_answer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -31,6 +33,33 @@ class SelectedSeries : public SeriesFilter {
 
     std::set<ChannelName> names_;
 };
+
+// More stations than this are read with one query over every station, which costs less than
+// so many queries once they take in most of the catalogue.
+constexpr size_t kMostStationQueries = 64;
+
+// The rows one query reads: a station's, or every station's (none), and of them a channel's,
+// or every channel's (none).
+struct StationReading {
+    std::optional<std::string> station;
+    std::optional<std::string> channel;
+};
+
+// A query for each station of `names`, in the order of `catalogue` (in the catalogue's order of
+// station and channel), with the one channel it names, if only one.
+std::vector<StationReading> StationReadings(const std::vector<ChannelExtent>& catalogue,
+                                            const std::set<ChannelName>& names) {
+    std::vector<StationReading> readings;
+    for (const ChannelExtent& channel : catalogue) {
+        if (names.count({channel.station, channel.channel}) == 0) continue;
+        if (!readings.empty() && readings.back().station == channel.station) {
+            readings.back().channel.reset();  // a second channel of the station
+            continue;
+        }
+        readings.push_back({channel.station, channel.channel});
+    }
+    return readings;
+}
 
 ReportFormat FormatOf(const std::string& name) {
     if (name == "geocsv") return ReportFormat::kGeoCsv;
@@ -107,16 +136,28 @@ MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
         for (const RequestChannel& channel : MatchingChannels(withCodes, selection))
             names.insert({channel.catalogue.station, channel.catalogue.channel});
         if (names.empty()) continue;
-        AvailabilityRequest reading;
-        reading.creator = creator;
-        reading.start = selection.start;
-        reading.end = selection.end;
-        // One query for one channel or one station; else one over every station.
-        if (names.size() == 1) reading.channel = names.begin()->second;
-        if (names.begin()->first == names.rbegin()->first) reading.station = names.begin()->first;
+        // One query per station, in the catalogue's order, which the one query over every
+        // station would give its rows in: each reads only its station's rows (of its one
+        // channel, if only one is named). Past kMostStationQueries, one over every station;
+        // so too with a station named "" among others, which stands for rows without a
+        // station (NULL) as well in that query alone.
+        std::vector<StationReading> readings = StationReadings(catalogue, names);
+        const bool unnamed = std::any_of(readings.begin(), readings.end(),
+                                         [](const StationReading& r) { return r.station == ""; });
+        if (readings.size() > kMostStationQueries || (readings.size() > 1 && unnamed))
+            readings = {StationReading{}};
         SelectedSeries selected(report.get(), std::move(names));
-        const AvailabilityResult result = ReadAvailability(&database, reading, &selected);
-        if (!result.read) return {MakingOutcome::Kind::kCatalogueFailed, result.error};
+        for (const StationReading& station : readings) {
+            AvailabilityRequest reading;
+            reading.creator = creator;
+            reading.start = selection.start;
+            reading.end = selection.end;
+            reading.station = station.station;
+            reading.channel = station.channel;
+            const AvailabilityResult result = ReadAvailability(&database, reading, &selected);
+            if (!result.read) return {MakingOutcome::Kind::kCatalogueFailed, result.error};
+            if (report->Broken()) break;
+        }
         if (report->Broken()) break;
     }
     report->Finish();

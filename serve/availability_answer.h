@@ -22,8 +22,9 @@ ReportOptions ReportOptionsOf(const FdsnRequest& request, UtcMicros now);
 const char* ContentTypeOf(ReportFormat format);
 
 // Writes the report of `request` into `pipe`: for each selection in order, the series of the
-// channels of `catalogue` (every channel, in the catalogue's order) whose codes from `codes`
-// match it, cut to its window. Nothing is written when no series is reported.
+// channels of `catalogue` (every channel, or those of every station the request can name, in
+// the catalogue's order) whose codes from `codes` match it, cut to its window. Nothing is written
+// when no series is reported.
 MakingOutcome WriteAvailability(CDatabase& database, const std::string& creator,
                                 const FdsnRequest& request,
                                 const std::vector<ChannelExtent>& catalogue,

@@ -22,6 +22,10 @@ bool CodeMatches(std::string_view pattern, std::string_view code) {
     return p == pattern.size();
 }
 
+bool IsLiteralCode(std::string_view pattern) {
+    return pattern.find_first_of("?*") == std::string_view::npos;
+}
+
 bool IsCodePattern(SeedField field, std::string_view pattern) {
     bool star = false;
     std::string plain;

@@ -16,8 +16,8 @@ struct RequestChannel {
     SeedCodes codes;
 };
 
-// The channels of `extents` (every channel of the catalogue, in its order of station and
-// channel) that `map` gives codes, in order of their codes.
+// The channels of `extents` (every channel of the catalogue, or of every station a request can
+// name, in its order of station and channel) that `map` gives codes, in order of their codes.
 std::vector<RequestChannel> ChannelsWithCodes(const std::vector<ChannelExtent>& extents,
                                               const SeedCodeMap& map);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/channel_extents.h"
 #include "catalogue/creator_name.h"
 #include "catalogue/filelist_statements.h"
 #include "catalogue/span_rows.h"
@@ -119,6 +120,12 @@ TEST_P(SchemaTest, EveryStatementIsAnsweredThroughAnIndex) {
         {"channel extents (serve)",
          kSelectChannelExtents,
          {creator},
+         {"filelist_channel_begin"},
+         true},
+        // serve: the same for the stations a request can name, one range of the index each.
+        {"channel extents of some stations (serve)",
+         ChannelExtentsOfStationsSql(2),
+         {creator, creator, station, std::string("XYZ")},
          {"filelist_channel_begin"},
          true},
         {"rows of a channel without a start (extract)",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "seed/served_channels.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,6 +98,61 @@ TEST(ServedChannels, TheFirstOfChannelsWithTheSameCodesKeepsThem) {
     EXPECT_EQ(served.Find(SeedCodes{"XX", "XYZ", "", "BHE"}), (CatalogueChannel{"XYZ", "BHE"}));
     EXPECT_FALSE(served.Find(SeedCodes{"XX", "ABC", "", "BHZ"}));
     EXPECT_FALSE(served.Find(SeedCodes{"XX", "XYZ", "00", "BHZ"}));
+}
+
+// The catalogue station names that can be given a station code: each case's list exactly, and
+// for every name the map is asked about here, in the list exactly when the map gives it the code.
+TEST(SeedCodeMap, StationsThatCanHaveACode) {
+    const auto section = [](const char* id, const char* name, const char* seedStation) {
+        return StationSection{id, name, "", "", "", "", seedStation};
+    };
+    const struct {
+        const char* what;
+        std::vector<StationSection> sections;
+        const char* code;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no sections: the code itself", {}, "ABC", {"ABC"}},
+        {"a section without SEEDSTATION", {section("STA0", "ABC", "")}, "ABC", {"ABC"}},
+        {"SEEDSTATION: each beginning of NAME that finds the section",
+         {section("STA0", "ABCD", "XYZ")},
+         "XYZ",
+         {"", "A", "AB", "ABC", "ABCD", "XYZ"}},
+        {"a name given another code is not among them",
+         {section("STA0", "ABCD", "XYZ")},
+         "ABC",
+         {}},
+        {"two sections with the same SEEDSTATION, and the code's own name",
+         {section("STA0", "AAA", "ABC"), section("STA1", "ZED", "ABC")},
+         "ABC",
+         {"", "A", "AA", "AAA", "ABC", "Z", "ZE", "ZED"}},
+        {"an earlier section whose NAME begins alike takes the short names",
+         {section("STA0", "ABCD", ""), section("STA1", "ABC", "XYZ")},
+         "XYZ",
+         {"XYZ"}},
+        {"NAME is compared as written: lower case is another name",
+         {section("STA0", "abc", "ABC")},
+         "ABC",
+         {"", "ABC", "a", "ab", "abc"}},
+        {"a name in another script, cut byte by byte",
+         {section("STA0", "OTHER", ""), section("STA1", "\xd0\x9f\xd0\xa0", "PRI")},
+         "PRI",
+         {"PRI", "\xd0", "\xd0\x9f", "\xd0\x9f\xd0", "\xd0\x9f\xd0\xa0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SeedCodeMap map("", c.sections);
+        const std::vector<std::string> names = map.StationsWithCode(c.code);
+        EXPECT_EQ(names, c.names);
+        std::vector<std::string> asked{c.code, "ABC", "XYZ", "A", "Z", "abcd", "OTHERS"};
+        for (const StationSection& s : c.sections)
+            for (size_t length = 0; length <= s.name.size() + 1; ++length)
+                asked.push_back(s.name.substr(0, length) + (length > s.name.size() ? "X" : ""));
+        for (const std::string& name : asked) {
+            const bool listed = std::find(names.begin(), names.end(), name) != names.end();
+            EXPECT_EQ(listed, map.StationCodes(name).station.value == c.code) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "catalogue/creator_name.h"
 #include "platform/file_io.h"
 #include "serve/catalogue_pool.h"
 #include "serve/fdsn_request.h"
@@ -474,6 +475,115 @@ TEST_P(Serve, StreamsEndEarlyOnlyWhenTheyMust) {
 }
 
 KORVANE_INSTANTIATE_CATALOGUE_TESTS(Serve);
+
+// Stations served under codes of other names: AAA under SEEDSTATION ABC, which the station
+// named ABC has as well, and QRS, a beginning of the NAME of a section with SEEDSTATION XYZ.
+const std::string kSharedCodes =
+    "[SYSTEM]\nNSTA=2\n"
+    "[STA0]\nNAME=AAA\nMAXFILETIME=5\nNETWORK=KV\nSEEDSTATION=ABC\n"
+    "[STA1]\nNAME=ABC\nMAXFILETIME=5\nNETWORK=KV\n"
+    "[STA2]\nNAME=QRSTU\nMAXFILETIME=5\nNETWORK=KV\nSEEDSTATION=XYZ\n";
+
+class ServeSharedCodes : public ArchiveProgramTest {
+  protected:
+    ServeSharedCodes() : ArchiveProgramTest(kSharedCodes) {}
+
+    // What extract writes for the whole of a catalogue channel.
+    std::string Extracted(const std::string& station, const std::string& channel) {
+        const std::string file = folder_.dir.File("extracted.mseed");
+        fs::remove(file);
+        const ProgramResult result = folder_.RunArchive(
+            {"extract", station, channel, "2003-02-01", "2003-02-02", "-o", file});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return ReadFileBytes(file);
+    }
+};
+
+// A request that names its stations by their codes reads only the stations that can have them,
+// and answers as one that names them by a pattern, which reads every station: the channel that
+// comes first in the catalogue's name order keeps codes two channels share.
+TEST_P(ServeSharedCodes, LiteralStationsAnswerAsPatterns) {
+    const auto of = [](RecordingPlan plan, const char* station) {
+        plan.station = station;
+        return plan;
+    };
+    File(of(Recording(120, 0.01, {{"BHZ"}}), "AAA"), "AAA");
+    File(Recording(60, 0.01, {{"BHZ"}, {"BHN"}}, 60), "ABC");
+    File(of(Recording(30, 0.01, {{"BHZ"}}), "QRS"), "QRS");
+    const auto server =
+        std::make_unique<ServeProcess>(folder_.dir.Path(), std::vector<std::string>{});
+    ASSERT_NE(server->Port(), 0);
+    const std::string aaaBhz = Extracted("AAA", "BHZ"), abcBhn = Extracted("ABC", "BHN");
+    const std::string qrsBhz = Extracted("QRS", "BHZ");
+    ASSERT_FALSE(aaaBhz.empty());
+    ASSERT_FALSE(abcBhn.empty());
+    ASSERT_FALSE(qrsBhz.empty());
+    const std::string d = "/fdsnws/dataselect/1/query", a = "/fdsnws/availability/1/";
+    const std::string day = " 2003-02-01 2003-02-02\n";
+    const struct {
+        std::string literal, pattern;   // targets
+        std::string post, postPattern;  // POST bodies, when not empty
+        std::string expected;           // "" for an availability report
+    } cases[] = {
+        {d + "?sta=ABC&cha=BHZ", d + "?sta=AB?&cha=BHZ", "", "", aaaBhz},
+        {d + "?sta=ABC", d + "?sta=A*", "", "", abcBhn + aaaBhz},
+        {d + "?sta=XYZ", d + "?sta=XY?", "", "", qrsBhz},
+        {d, d, "KV XYZ -- BHZ" + day + "KV ABC -- BHZ" + day,
+         "KV X*Z -- BHZ" + day + "KV A?C -- BHZ" + day, qrsBhz + aaaBhz},
+        {d + "?sta=ABC,XYZ&cha=BHE", d + "?sta=*&cha=BHE", "", "", ""},
+        {a + "query?sta=ABC,XYZ", a + "query?sta=*", "", "", ""},
+        {a + "extent?sta=ABC&format=geocsv", a + "extent?sta=A?C&format=geocsv", "", "", ""},
+        {a + "extent?sta=XYZ&format=request", a + "extent?sta=X*&format=request", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal + " " + c.post);
+        const HttpAnswer literal =
+            Fetch(server->Url(c.literal), c.post.empty() ? nullptr : &c.post);
+        const HttpAnswer pattern =
+            Fetch(server->Url(c.pattern), c.postPattern.empty() ? nullptr : &c.postPattern);
+        EXPECT_EQ(literal.status, pattern.status);
+        EXPECT_TRUE(literal.body == pattern.body) << literal.body << "\n----\n" << pattern.body;
+        if (c.literal.rfind(d, 0) == 0 && !c.expected.empty()) {
+            EXPECT_EQ(literal.status, 200);
+            EXPECT_TRUE(literal.body == c.expected)
+                << literal.body.size() << " bytes, extract wrote " << c.expected.size();
+        }
+    }
+    // Read station by station, the report of several stations is the command's of them all.
+    for (const std::string service : {"query", "extent"}) {
+        std::vector<std::string> command{"availability", "--format", "geocsv"};
+        if (service == "extent") command.push_back("--extent");
+        const ProgramResult byCommand = folder_.RunArchive(command);
+        EXPECT_EQ(byCommand.exitCode, 0) << byCommand.err;
+        EXPECT_EQ(Fetch(server->Url(a + service + "?format=geocsv")).body, byCommand.out);
+    }
+    // The codes of ABC's BHZ belong to AAA's: the report names AAA's span, never ABC's.
+    const std::string report = Fetch(server->Url(a + "query?sta=ABC&cha=BHZ")).body;
+    EXPECT_NE(report.find("\nKV       ABC     --       BHZ "), std::string::npos) << report;
+    EXPECT_NE(report.find("07:15:00.25"), std::string::npos) << report;
+    EXPECT_EQ(report.find("07:16:00.25"), std::string::npos) << report;
+
+    // A row without a station is a channel named "" to the whole list, which the map gives
+    // STA0's SEEDSTATION, ABC; it comes first on SQLite and last on PostgreSQL, and takes or
+    // leaves BHZ's codes the same way however the stations are named.
+    Catalogue().Execute(
+        "INSERT INTO FILELIST (STA, SPS, CPATH, CH, CREATER, TBEGIN, TQTY, FOFF) VALUES "
+        "(NULL, 100, 'x', 'BHZ', '" +
+        std::string(kCreatorName) + "', 1044083700, 60, 512)");
+    for (const auto& [literal, pattern] :
+         {std::pair{d + "?sta=ABC&cha=BHZ", d + "?sta=A?C&cha=BHZ"},
+          std::pair{a + "extent?sta=ABC", a + "extent?sta=A*"}}) {
+        const HttpAnswer byCode = Fetch(server->Url(literal));
+        const HttpAnswer byPattern = Fetch(server->Url(pattern));
+        EXPECT_EQ(byCode.status, byPattern.status) << literal;
+        EXPECT_TRUE(byCode.body == byPattern.body) << literal;
+    }
+    const ProgramResult byCommand = folder_.RunArchive({"availability", "--format", "geocsv"});
+    EXPECT_EQ(Fetch(server->Url(a + "query?format=geocsv")).body, byCommand.out);
+    EXPECT_EQ(server->Terminate(), 0);
+}
+
+KORVANE_INSTANTIATE_CATALOGUE_TESTS(ServeSharedCodes);
 
 }  // namespace
 }  // namespace testsupport

@@ -49,3 +49,11 @@ std::unique_ptr<ReportWriter> MakeReportWriter(const ReportOptions& options,
                                                UnservedChannel onUnserved) {
     return std::make_unique<ReportPipeline>(options, channels, out, std::move(onUnserved));
 }
+
+ReportFormat ReportFormatNamed(const std::string& name) {
+    if (name == "geocsv") return ReportFormat::kGeoCsv;
+    if (name == "json") return ReportFormat::kJson;
+    if (name == "request") return ReportFormat::kRequest;
+    if (name == "csv") return ReportFormat::kCsv;
+    return ReportFormat::kText;
+}

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "availability/spans.h"
 #include "seed/served_channels.h"
@@ -28,6 +29,10 @@ enum class ReportFormat {
     kRequest,  // "NET STA LOC CHA START END" lines, ready to be posted to a data service
     kCsv,      // the text's columns with a header row, separated by commas (RFC 4180)
 };
+
+// The format of its name as the command's --format and the service's format= give it ("text",
+// "geocsv", "json", "request", "csv"); text for any other (each caller refuses those first).
+ReportFormat ReportFormatNamed(const std::string& name);
 
 // The orders FDSN defines. kNslcTimeQualitySampleRate is the order the series come in: each
 // series after another, its spans in time order (a reader gives them in order of its names).

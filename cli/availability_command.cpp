@@ -66,14 +66,6 @@ AvailabilityRequest RequestOf(const AvailabilityOptions& o) {
     return request;
 }
 
-ReportFormat FormatOf(const std::string& name) {
-    if (name == "geocsv") return ReportFormat::kGeoCsv;
-    if (name == "json") return ReportFormat::kJson;
-    if (name == "request") return ReportFormat::kRequest;
-    if (name == "csv") return ReportFormat::kCsv;
-    return ReportFormat::kText;
-}
-
 // The file of the picture at `path`, opened (its temporary file created), so that one that
 // cannot be created fails before any report is written.
 std::unique_ptr<ExtractOutput> OpenPictureFile(const std::string& path) {
@@ -136,7 +128,7 @@ int RunAvailability(const SharedOptions& shared, const AvailabilityOptions& opti
     ServedChannels channels(&seedCodes);
     ReportOptions reportOptions;
     reportOptions.kind = kind;
-    reportOptions.format = FormatOf(options.format);
+    reportOptions.format = ReportFormatNamed(options.format);
     reportOptions.windowStart = request.start;
     reportOptions.windowEnd = request.end;
     reportOptions.created = CTime::GetCurrentTime().GetTime() * kMicrosecondsPerSecond;

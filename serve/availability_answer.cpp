@@ -61,13 +61,6 @@ std::vector<StationReading> StationReadings(const std::vector<ChannelExtent>& ca
     return readings;
 }
 
-ReportFormat FormatOf(const std::string& name) {
-    if (name == "geocsv") return ReportFormat::kGeoCsv;
-    if (name == "json") return ReportFormat::kJson;
-    if (name == "request") return ReportFormat::kRequest;
-    return ReportFormat::kText;
-}
-
 ReportOrder OrderOf(const std::string& name) {
     if (name == "latestupdate") return ReportOrder::kLatestUpdate;
     if (name == "latestupdate_desc") return ReportOrder::kLatestUpdateDescending;
@@ -82,7 +75,7 @@ ReportOptions ReportOptionsOf(const FdsnRequest& request, UtcMicros now) {
     ReportOptions options;
     options.kind = request.service == FdsnService::kAvailabilityExtent ? ReportKind::kExtent
                                                                        : ReportKind::kSpans;
-    options.format = FormatOf(request.format);
+    options.format = ReportFormatNamed(request.format);
     options.mergeQuality = request.mergeQuality;
     options.mergeSampleRate = request.mergeSampleRate;
     if (request.mergeGaps) options.mergeGaps = std::llround(*request.mergeGaps * 1e6);

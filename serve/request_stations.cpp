@@ -5,19 +5,6 @@
 #include "serve/code_pattern.h"
 #include "util/utf8.h"
 
-namespace {
-
-bool IsUtf8(const std::string& text) {
-    for (size_t at = 0; at < text.size();) {
-        const size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> RequestStations(const FdsnRequest& request,
                                                         const SeedCodeMap& map) {
     std::set<std::string> codes;

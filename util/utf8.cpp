@@ -53,6 +53,15 @@ size_t Utf8SequenceAt(std::string_view text, size_t pos) {
     return length;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceAt(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 char32_t NextCodePoint(std::string_view s, size_t& pos) {
     const size_t length = Utf8SequenceAt(s, pos);
     if (length == 0) {

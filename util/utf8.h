@@ -19,6 +19,9 @@ std::string ToUtf8(const std::u32string& text);
 // The length of the valid UTF-8 sequence at text[pos] (1 to 4), or 0 when none starts there.
 size_t Utf8SequenceAt(std::string_view text, size_t pos);
 
+// True when the whole of `text` is valid UTF-8.
+bool IsUtf8(std::string_view text);
+
 // Reads one code point at `pos` and moves past it; a byte that starts no valid sequence is
 // returned as U+FFFD and passed alone.
 char32_t NextCodePoint(std::string_view s, size_t& pos);
